@@ -90,6 +90,24 @@ bool TestEndLater(void* process) {
     return true;
 }
 
+unsigned long TestEndAccess(unsigned long access) {
+    return TestPoint("terminate-refused") ? access & ~static_cast<unsigned long>(PROCESS_TERMINATE) : access;
+}
+
+void TestOverlongPath(char* buffer, unsigned long size, unsigned long* count) {
+    if (!TestPoint("path-fills-buffer") || *count == 0 || size < 2 || !std::memchr(buffer, '\0', size)) return;
+    char longer[1024];
+    const char* name = std::strrchr(buffer, '\\');
+    if (!name || static_cast<std::size_t>(name - buffer) + 400 >= sizeof longer) return;
+    const std::size_t folder = static_cast<std::size_t>(name - buffer);
+    std::memcpy(longer, buffer, folder);
+    std::memset(longer + folder, 'x', 300);
+    std::strcpy(longer + folder + 300, name);
+    std::memcpy(buffer, longer, size - 1);
+    buffer[size - 1] = '\0';
+    *count = size;
+}
+
 namespace {
 
 // One row of the system's handle table (SystemHandleInformation, class 16).

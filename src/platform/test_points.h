@@ -23,6 +23,16 @@ unsigned long TestHandleCount();
 // goes on Windows; under Wine TerminateProcess ends it at once. False when
 // the point is not set or the end could not be handed over.
 bool TestEndLater(void* process);
+// The access that ending a process asks OpenProcess for: `access`, less
+// PROCESS_TERMINATE with "terminate-refused", so that the system refuses
+// TerminateProcess on that handle.
+unsigned long TestEndAccess(unsigned long access);
+// "path-fills-buffer": turns a path that the system wrote into `buffer`
+// (`size` bytes, `*count` its answer, 0 for a failure) into Windows' answer
+// for a path longer than the buffer: its first size - 1 bytes and a zero,
+// with a count of `size`. The path is made longer by a folder inserted
+// before the file name.
+void TestOverlongPath(char* buffer, unsigned long size, unsigned long* count);
 #else
 // The shipped program: every point reads "not set" and every trace vanishes,
 // its arguments included, so no call made only for a trace is compiled in.
@@ -33,4 +43,6 @@ bool TestEndLater(void* process);
 #define TestTraceTick(...) static_cast<void>(0)
 #define TestHandleCount() 0UL
 #define TestEndLater(...) false
+#define TestOverlongPath(...) static_cast<void>(0)
+#define TestEndAccess(access) (access)
 #endif

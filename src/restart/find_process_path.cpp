@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "fault/fault_path.h"
 #include "platform/system_function_table.h"
+#include "platform/test_points.h"
 #include "restart/process_list.h"
 
 namespace {
@@ -19,30 +19,38 @@ Text QueryImagePath(HANDLE process) {
     using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
     auto query = reinterpret_cast<QueryImageName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
+    if (!query) return Text();
     char buffer[kPathBufferSize];
-    DWORD length = kPathBufferSize;
-    if (!query || !query(process, 0, buffer, &length) || !IsWholePathLength(length)) return Text();
-    return CopyText(buffer, length);
+    std::memset(buffer, ' ', sizeof buffer);
+    DWORD count = kPathBufferSize;
+    if (!query(process, 0, buffer, &count)) count = 0;
+    TestOverlongPath(buffer, kPathBufferSize, &count);
+    const DWORD length = WholePathLength(buffer, count);
+    return length ? CopyText(buffer, length) : Text();
 }
 
 Text ReadModulePath(HANDLE process) {
-    char buffer[kPathBufferSize + 1];
-    std::memset(buffer, ' ', kPathBufferSize);
-    buffer[kPathBufferSize] = '\0';
-    const auto written = static_cast<int>(CallSystemFunction(
+    char buffer[kPathBufferSize];
+    std::memset(buffer, ' ', sizeof buffer);
+    auto count = static_cast<DWORD>(CallSystemFunction(
         kGetModuleFileNameExA,
         {reinterpret_cast<std::uint32_t>(process), 0, reinterpret_cast<std::uint32_t>(buffer),
          kPathBufferSize},
         At(560)));
-    if (written <= 0) return QueryImagePath(process);
-    const std::size_t length = std::min(static_cast<std::size_t>(written), std::strlen(buffer));
-    if (!IsWholePathLength(static_cast<DWORD>(length))) return Text();
-    return CopyText(buffer, length);
+    if (count == 0) return QueryImagePath(process);
+    TestOverlongPath(buffer, kPathBufferSize, &count);
+    const DWORD length = WholePathLength(buffer, count);
+    return length ? CopyText(buffer, length) : Text();
 }
 
 }  // namespace
 
-bool IsWholePathLength(DWORD length) { return length > 0 && length < MAX_PATH; }
+DWORD WholePathLength(const char* buffer, DWORD reportedCount) {
+    if (reportedCount == 0) return 0;
+    const void* end = std::memchr(buffer, '\0', kPathBufferSize);
+    const auto length = end ? static_cast<DWORD>(static_cast<const char*>(end) - buffer) : kPathBufferSize;
+    return length > 0 && length < MAX_PATH ? length : 0;
+}
 
 Text FindProcessPath(const char* name) {
     const ProcessList list = ListProcesses();

@@ -33,6 +33,18 @@ struct ParentsTarget {
     }
 };
 
+// Where the system's answer fills the path buffer (the test build makes it
+// Windows' answer for a path longer than the buffer), the target is not found.
+void ExpectPathFillingTheBufferNotFound(bool x64) {
+    ScratchFolder folder("lookup fills");
+    StartedSet started;
+    ASSERT_TRUE(started.Add(StartTarget(PlaceTarget(folder.dir, "", kTargetName, x64))).pid);
+    ASSERT_EQ(Found(), OwnPath(folder.dir));
+    SetEnvironmentVariableA("RR_INJECT", "path-fills-buffer");
+    EXPECT_EQ(Found(), "");
+    SetEnvironmentVariableA("RR_INJECT", nullptr);
+}
+
 std::string DefaultBox(const std::string& lines) {
     return BoxLine(MB_ICONERROR, "错误", "运行时出错!\r\n" + lines);
 }
@@ -87,6 +99,9 @@ TEST(Lookup, LongestWholePathIsFound) {
     ASSERT_TRUE(started.Add(StartTarget(exe)).pid);
     EXPECT_EQ(Found(), OwnPath(folder));
 }
+
+// Read through GetModuleFileNameExA.
+TEST(Lookup, PathThatFillsTheBufferIsNotFound) { ExpectPathFillingTheBufferNotFound(false); }
 
 // Each call through the table is checked: a declaration with one argument too
 // many or too few shows as a stack fault at the call's position.
@@ -143,6 +158,10 @@ TEST(PlantedPsapi, IsNeverLoaded) {
     DeleteFileA(inCurrent.c_str());
     DeleteFileA((current.dir + "\\planted_psapi_loaded.txt").c_str());
 }
+
+// Read through QueryFullProcessImageNameA: GetModuleFileNameExA cannot read
+// a 64-bit process's path (FindsA64BitTarget).
+TEST(Lookup64, PathThatFillsTheBufferIsNotFound) { ExpectPathFillingTheBufferNotFound(true); }
 
 // In the 64-bit prefix: this 32-bit code cannot list a 64-bit process's
 // modules, yet the target's path is found.
