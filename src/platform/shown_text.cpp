@@ -24,6 +24,10 @@ void WidenPieces(std::initializer_list<TextPiece> pieces, wchar_t* out, std::siz
     out[length] = L'\0';
 }
 
+// A piece whose code page this system cannot convert from: code page 936 is
+// not installed on a Windows XP or Server 2003 without East Asian support.
+bool Unconvertible(const TextPiece& piece) { return piece.codePage != CP_ACP && !IsValidCodePage(piece.codePage); }
+
 Text JoinPieces(std::initializer_list<TextPiece> pieces) {
     std::size_t total = 0;
     for (const TextPiece& piece : pieces) total += ByteCount(piece);
@@ -52,7 +56,10 @@ WideText& WideText::operator=(WideText&& other) noexcept {
 
 ShownText ShowText(std::initializer_list<TextPiece> pieces, wchar_t* room, std::size_t roomSize) {
     ShownText text;
-    if (GetACP() == kOwnCodePage) {
+    bool asBytes = GetACP() == kOwnCodePage;
+    // A text that cannot be converted goes as its bytes: garbled, but never empty.
+    for (const TextPiece& piece : pieces) asBytes = asBytes || Unconvertible(piece);
+    if (asBytes) {
         if (pieces.size() == 1) {
             text.ansi = pieces.begin()->bytes ? pieces.begin()->bytes : "";
         } else {

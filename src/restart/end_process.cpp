@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
-#include "platform/owned_handle.h"
 #include "platform/test_points.h"
 #include "restart/process_list.h"
 
@@ -45,8 +45,8 @@ bool NamesEqualIgnoringCase(const char* a, const char* b) {
     return std::memcmp(upperA, upperB, length) == 0;
 }
 
-bool EndProcessByName(const char* name) {
-    if (!name || !*name || TestPoint("end-refused")) return false;
+bool EndProcessByName(const char* name, OwnedHandle* ended) {
+    if (!name || !*name) return false;
     DWORD processId = OwnerOfTitledWindow(name);
     if (!processId) {
         processId = FindProcess([&](const ProcessEntry& entry) {
@@ -54,13 +54,15 @@ bool EndProcessByName(const char* name) {
         });
     }
     if (!processId) return false;
-    OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
-    if (!process) process = OwnedHandle(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    // SYNCHRONIZE too: a process that cannot be waited for could still be
+    // running when its successor starts, so it is not ended at all.
+    OwnedHandle process(OpenProcess(TestEndAccess(PROCESS_TERMINATE | SYNCHRONIZE), FALSE, processId));
     // The test build can have the end carried out late, as on Windows a
     // process can be slow to die.
     if (!process || !(TestEndLater(process.get()) || TerminateProcess(process.get(), 0))) return false;
     // TerminateProcess does not wait; a new instance started while this one
     // is still going down could find it and quit.
     WaitForSingleObject(process.get(), kEndWaitMs);
+    if (ended) *ended = std::move(process);
     return true;
 }

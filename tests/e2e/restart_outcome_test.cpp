@@ -41,33 +41,58 @@ struct HangulClient {
     }
 };
 
+// What stands at the client's path while the program runs.
+enum class AtThePath {
+    Nothing,         // the file renamed while the client runs
+    EmptyFile,       // renamed, and an empty file put in its place
+    FileHeldOpen,    // renamed, and a new file held open with no sharing
+    Folder,          // renamed, and a folder of that name made
+    HangulFolder,    // a folder name that code page 936 cannot hold: '?' in the A path
+};
+
 }  // namespace
 
-// A path that names no file cannot be started again, so the client is not
-// ended: its file renamed while it runs, or a folder name that the ANSI code
-// page turns into '?'. The client keeps running, nothing new starts.
+// A path that names no file that can be started cannot be started again, so
+// the client is not ended: an updater has renamed its file and left nothing,
+// an empty file, a file it still writes, or a folder in its place, or the
+// ANSI code page turns a folder's name into '?'. The client keeps running,
+// nothing new starts.
 TEST(RestartOutcome, ClientWhoseFileCannotBeStartedIsLeftRunning) {
     const struct {
         const char* what;
-        bool hangulFolder;  // else: the file is renamed while the client runs
-    } cases[] = {{"file renamed while it runs", false}, {"folder named in Hangul", true}};
+        AtThePath atThePath;
+    } cases[] = {{"file renamed while it runs", AtThePath::Nothing},
+                 {"empty file in its place", AtThePath::EmptyFile},
+                 {"new file held open with no sharing", AtThePath::FileHeldOpen},
+                 {"folder in its place", AtThePath::Folder},
+                 {"folder named in Hangul", AtThePath::HangulFolder}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder("outcome nofile");
         std::unique_ptr<HangulClient> hangul;  // outlives the client, which `started` ends
         StartedSet started;
         Started client{0, nullptr};
-        if (c.hangulFolder) {
+        HANDLE heldOpen = INVALID_HANDLE_VALUE;
+        if (c.atThePath == AtThePath::HangulFolder) {
             hangul = std::make_unique<HangulClient>(folder.dir);
             if (hangul->started.pid) client = started.Add(hangul->started);
         } else {
             const std::string exe = PlaceTarget(folder.dir);
             client = started.Add(StartTarget(exe));
             ASSERT_TRUE(MoveFileA(exe.c_str(), (folder.dir + "\\renamed.exe").c_str()));
+            if (c.atThePath == AtThePath::EmptyFile) WriteFileText(exe, "");
+            if (c.atThePath == AtThePath::Folder) ASSERT_TRUE(CreateDirectoryA(exe.c_str(), nullptr));
+            if (c.atThePath == AtThePath::FileHeldOpen) {
+                // What an updater writing the new file holds: the whole program, no sharing.
+                ASSERT_TRUE(CopyFileTo(ExeDir() + "\\fake_target.exe", exe));
+                heldOpen = CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(heldOpen, INVALID_HANDLE_VALUE);
+            }
         }
         ASSERT_TRUE(client.pid);
 
         const Outcome outcome = RunToTheBox({}, started);
+        if (heldOpen != INVALID_HANDLE_VALUE) CloseHandle(heldOpen);
         EXPECT_EQ(outcome.boxTitle, "提示");
         EXPECT_EQ(outcome.boxText, kNoFile);
         EXPECT_TRUE(outcome.boxHasIcon);
@@ -75,8 +100,24 @@ TEST(RestartOutcome, ClientWhoseFileCannotBeStartedIsLeftRunning) {
 
         EXPECT_TRUE(IsRunning(client.pid));
         EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
-        EXPECT_EQ(ReadTargetLog(folder.dir).size(), c.hangulFolder ? 0u : 1u);  // the log needs an A path
+        const bool aPathOfItsOwn = c.atThePath != AtThePath::HangulFolder;  // the log needs an A path
+        EXPECT_EQ(ReadTargetLog(folder.dir).size(), aPathOfItsOwn ? 1u : 0u);
     }
+}
+
+// A path that may have been cut (the test build makes the system's answer
+// fill the path buffer, as Windows answers for a longer path) is never
+// started: the client is left running and the operator told it was not found.
+TEST(RestartOutcome, PathThatFillsTheBufferIsNeverStarted) {
+    ScratchFolder folder("outcome fills");
+    StartedSet started;
+    const Started client = started.Add(StartTarget(PlaceTarget(folder.dir)));
+    ASSERT_TRUE(client.pid);
+    const Outcome outcome = RunToTheBox({true, "path-fills-buffer"}, started);
+    EXPECT_EQ(outcome.boxText, kNotFound);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
+    EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
 }
 
 // The bar can reach 100 while the sequence still waits for the restarted

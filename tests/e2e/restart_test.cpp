@@ -222,31 +222,70 @@ TEST(Restart, SingleInstanceTarget) {
 }
 
 // The outcomes that start nothing, in the test build: the file is gone after
-// the lookup, or no end request is accepted. A failed start leaves its
+// the lookup, or no end request is accepted: the system refuses to open the
+// process to end (a guarded twin, which the end requests pick by its window
+// title and the case-sensitive lookup passes over, denies the right to end
+// it), or to end it (the handle lacks the right). A failed start leaves its
 // error code in the trace (2: the file is gone).
 TEST(Restart, LaunchFailsOrNothingEnded) {
     const struct {
+        const char* what;
         const char* inject;
+        bool guardedTwin;
         const char* text;
         std::size_t runningAfter;
         bool launchTried;
-    } cases[] = {{"delete-target", kNotStarted, 0, true}, {"end-refused", kNotEnded, 1, false}};
+    } cases[] = {{"file gone before the launch", "delete-target", false, kNotStarted, 0, true},
+                 {"OpenProcess refused", "", true, kNotEnded, 1, false},
+                 {"TerminateProcess refused", "terminate-refused", false, kNotEnded, 1, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.inject);
-        ScratchFolder folder("restart fails");
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("restart fails"), twinFolder("restart twin");
         const std::string trace = folder.dir + "\\trace.txt";
         StartedSet started;
-        started.Add(StartTarget(PlaceTarget(folder.dir)));
+        const Started client = started.Add(StartTarget(PlaceTarget(folder.dir)));
+        ASSERT_TRUE(client.pid);
+        Started twin{0, nullptr};
+        if (c.guardedTwin) {
+            twin = started.Add(StartTarget(PlaceTarget(twinFolder.dir, std::string("guarded\ntitle=") + kTargetName,
+                                                       "auditrealnamemain.exe")));
+            ASSERT_TRUE(twin.pid);
+            ASSERT_FALSE(OpenProcess(PROCESS_TERMINATE, FALSE, twin.pid)) << "the twin is not guarded";
+        }
         const Outcome outcome = RunToTheBox({true, c.inject, trace}, started);
         started.AdoptTargetsStartedIn(folder.dir);
         EXPECT_EQ(outcome.boxText, c.text);
         EXPECT_TRUE(outcome.boxHasIcon);
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_EQ(PidsNamed(kTargetName).size(), c.runningAfter);
+        EXPECT_EQ(IsRunning(client.pid), c.runningAfter == 1);
+        if (twin.pid) EXPECT_TRUE(IsRunning(twin.pid));
         EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
         ASSERT_TRUE(TraceHasLineStarting(trace, "outcome ")) << ReadFileText(trace);
         EXPECT_EQ(TraceHas(trace, "launch failed error=2"), c.launchTried) << ReadFileText(trace);
     }
+}
+
+// An ended instance that is still going down after every end request's wait
+// (each request finds it again and waits 3 s) counts as not ended: a
+// single-instance client started next to it would quit at once, so nothing
+// is started and the operator is told it could not be ended. (A delay shorter
+// than one wait restarts it: SingleInstanceTarget.)
+TEST(Restart, InstanceThatOutlivesTheWaitsIsNotStartedNextTo) {
+    ScratchFolder folder("restart outlives");
+    StartedSet started;
+    const Started client = started.Add(StartTarget(PlaceTarget(folder.dir, "single")));
+    ASSERT_TRUE(client.pid);
+    // Ended 30 s after the first request: long after the three waits of 3 s.
+    const Outcome outcome = RunToTheBox({true, "slow-end=30000"}, started);
+    started.AdoptTargetsStartedIn(folder.dir);
+    EXPECT_EQ(outcome.boxText, kNotEnded);
+    EXPECT_TRUE(outcome.boxHasIcon);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
+    EXPECT_EQ(ReadFileText(folder.dir + "\\fake_target.log").find("refused"), std::string::npos)
+        << ReadFileText(folder.dir + "\\fake_target.log");
+    EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
 }
 
 // Without a worker the bar stays at 0 and no box comes; closing the window

@@ -149,7 +149,7 @@ TEST(HandleLeaks, EveryOutcomeClosesWhatItOpened) {
     } cases[] = {
         {"restarted", true, "", 1, kDone, 0},
         {"not found", false, "", 2, kNotFound, 1},
-        {"not ended", true, "end-refused", 3, kNotEnded, 1},
+        {"not ended", true, "terminate-refused", 3, kNotEnded, 1},
         {"launch failed", true, "delete-target", 4, kNotStarted, 1},
     };
     for (const auto& c : cases) {

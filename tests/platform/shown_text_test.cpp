@@ -58,6 +58,21 @@ TEST_F(ShownTextWide, EachPieceConvertsFromItsOwnCodePage) {
     EXPECT_FALSE(ShowText({OwnText("a")}).ansi);
 }
 
+// Where a piece's code page is not installed (code page 936 on a Windows
+// without East Asian support), the text goes as its bytes, never empty.
+TEST_F(ShownTextWide, WithoutTheCodePageTheBytesGoAsTheyAre) {
+    constexpr UINT kNotInstalled = 12345;
+    ASSERT_FALSE(IsValidCodePage(kNotInstalled));
+    const ShownText one = ShowText({{kLabelText, kNotInstalled}});
+    EXPECT_EQ(one.ansi, kLabelText);
+    EXPECT_FALSE(one.wide);
+    const ShownText joined = ShowText({{"Path:  ", kNotInstalled}, SystemText("C:\\Caf\xE9"), {"\xA3\xAC", kNotInstalled}});
+    EXPECT_STREQ(joined.ansi, "Path:  C:\\Caf\xE9\xA3\xAC");
+    EXPECT_FALSE(joined.wide);
+    wchar_t room[4] = L"xyz";
+    EXPECT_STREQ(ShowText({{"\xB4\xED", kNotInstalled}}, room, 4).ansi, "\xB4\xED");
+}
+
 // Fixed room takes what fits; a piece that does not fit is left out.
 TEST_F(ShownTextWide, IntoFixedRoom) {
     wchar_t room[3];

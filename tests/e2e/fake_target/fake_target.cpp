@@ -6,6 +6,8 @@
 //   title=<text>  window title, bytes taken as they are (ANSI code page)
 //   nowindow      no visible window; a message-only window keeps it alive
 //   busy=<ms>     not ready for input for that long after it logged its start
+//   guarded       denies everyone the right to end it (its process's access
+//                 list), as some clients guard themselves
 //
 // Every start appends one line to fake_target.log next to the exe, so tests
 // can see when, how and from where it was started.
@@ -22,6 +24,7 @@ const char kMutexName[] = "Local\\FakeAuditTargetSingle";
 struct Config {
     bool single = false;
     bool noWindow = false;
+    bool guarded = false;
     DWORD busyMs = 0;
     std::string title = "Fake audit target";
 };
@@ -62,6 +65,7 @@ Config ReadConfig(const std::string& folder) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "single") cfg.single = true;
         else if (line == "nowindow") cfg.noWindow = true;
+        else if (line == "guarded") cfg.guarded = true;
         else if (line.compare(0, 6, "title=") == 0) cfg.title = line.substr(6);
         else if (line.compare(0, 5, "busy=") == 0) cfg.busyMs = std::strtoul(line.c_str() + 5, NULL, 10);
     }
@@ -78,6 +82,25 @@ void AppendLog(const std::string& folder, const std::string& line) {
     DWORD written = 0;
     WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, NULL);
     CloseHandle(f);
+}
+
+// Everyone may do anything with this process but end it. Handles opened
+// before (the starter's) keep their rights.
+bool DenyEnding() {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = NULL;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
+    alignas(DWORD) char room[256];
+    ACL* acl = reinterpret_cast<ACL*>(room);
+    SECURITY_DESCRIPTOR descriptor;
+    const bool denied = InitializeAcl(acl, sizeof room, ACL_REVISION) &&
+                        AddAccessDeniedAce(acl, ACL_REVISION, PROCESS_TERMINATE, everyone) &&
+                        AddAccessAllowedAce(acl, ACL_REVISION, PROCESS_ALL_ACCESS, everyone) &&
+                        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                        SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                        SetKernelObjectSecurity(GetCurrentProcess(), DACL_SECURITY_INFORMATION, &descriptor);
+    FreeSid(everyone);
+    return denied;
 }
 
 // Precise system time where the OS has it (Windows 8+), plain otherwise.
@@ -165,6 +188,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int nCmdShow) {
         }
     }
 
+    if (cfg.guarded && !DenyEnding()) return 4;
     AppendLog(folder, StartLine(path));
     if (cfg.busyMs) Sleep(cfg.busyMs);
 

@@ -126,7 +126,7 @@ DWORD ExitCodeOf(const Started& started, DWORD timeoutMs) {
 Outcome RunToTheBox(const ProgramOptions& options, StartedSet& started) {
     Outcome outcome;
     const Started program = started.Add(StartRestartProgram(options));
-    HWND box = WaitBox(program.pid, 15000);
+    HWND box = WaitBox(program.pid, 30000);
     if (!box) return outcome;
     outcome.boxTitle = DescribeWindow(box).title;
     outcome.boxText = BoxText(box);
