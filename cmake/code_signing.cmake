@@ -16,8 +16,8 @@ if(RR_SIGN_PKCS12 OR RR_SIGN_PASSWORD_FILE)
 endif()
 
 # rr_sign_exe(<target> <pkcs12> <password file> <timestamp url or "">)
-# Signs the target's exe after every link. A changed certificate or password
-# file links the exe again, and so signs it again.
+# Signs the target's exe after every link. A changed certificate, password
+# file or signing script links the exe again, and so signs it again.
 function(rr_sign_exe target pkcs12 password_file timestamp_url)
   find_program(RR_OSSLSIGNCODE osslsigncode REQUIRED)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -26,5 +26,6 @@ function(rr_sign_exe target pkcs12 password_file timestamp_url)
             -DOSSLSIGNCODE=${RR_OSSLSIGNCODE} -P ${PROJECT_SOURCE_DIR}/cmake/sign_exe.cmake
     COMMENT "Signing ${target}"
     VERBATIM)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${pkcs12} ${password_file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+               ${pkcs12} ${password_file} ${PROJECT_SOURCE_DIR}/cmake/sign_exe.cmake)
 endfunction()
