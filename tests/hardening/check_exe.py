@@ -111,6 +111,15 @@ def verify(path):
     return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace")
 
 
+def version_strings():
+    """The version block's first string table, or None."""
+    for file_info in getattr(load_pe(), "FileInfo", None) or []:
+        for block in file_info:
+            if getattr(block, "Key", None) == b"StringFileInfo":
+                return block.StringTable[0].entries
+    return None
+
+
 def resource_entries(pe, type_id):
     """(name or id, language, bytes) of every resource of one type."""
     found = []
@@ -360,12 +369,10 @@ class MakerIdentity(unittest.TestCase):
             self.fail("RR_IDENTITY_FILE does not name the build's identity.json")
 
     def strings(self):
-        pe = load_pe()
-        for file_info in getattr(pe, "FileInfo", None) or []:
-            for block in file_info:
-                if getattr(block, "Key", None) == b"StringFileInfo":
-                    return block.StringTable[0].entries
-        self.fail("no StringFileInfo")
+        strings = version_strings()
+        if strings is None:
+            self.fail("no StringFileInfo")
+        return strings
 
     def test_version_strings(self):
         # pefile hands the resource's UTF-16 strings back as UTF-8.
@@ -462,16 +469,19 @@ class SignedExe(unittest.TestCase):
     def test_one_changed_byte_breaks_it(self):
         pe = load_pe()
         data = image_bytes()
-        company = [entries.get(b"CompanyName") for info in pe.FileInfo for block in info
-                   if getattr(block, "Key", None) == b"StringFileInfo"
-                   for entries in [block.StringTable[0].entries]][0]
+        label = MakerIdentity.SUPPORT_LABEL.encode("gbk")
+        company = (version_strings() or {}).get(b"CompanyName", b"").decode("utf-8")
+        # Offsets of the changed byte; -1 (or 0, for an empty name) where the
+        # bytes were not found.
+        support_host = data.find(label)
+        if support_host >= 0:
+            support_host += len(label)
         cases = [
             ("nothing changed", None),
             ("the code at the entry point",
              pe.get_offset_from_rva(pe.OPTIONAL_HEADER.AddressOfEntryPoint)),
-            ("the company name in the version block",
-             data.find(company.decode("utf-8").encode("utf-16-le"))),
-            ("the support line", data.find(MakerIdentity.SUPPORT_LABEL.encode("gbk"))),
+            ("the company name in the version block", data.find(company.encode("utf-16-le"))),
+            ("the support host on the fault report", support_host),
             ("the request for administrator rights", data.find(b"requireAdministrator")),
         ]
         with tempfile.TemporaryDirectory() as folder:
