@@ -95,18 +95,24 @@ TEST(Restart, HappyPath) {
     }
 }
 
-// The shipped program, once, as an operator starts it.
+// The shipped program, once, as an operator starts it; and its branded,
+// signed build: the signature appended to the file does not keep it from loading.
 TEST(Restart, ShippedProgramRestartsTheTarget) {
-    ScratchFolder folder("restart shipped");
-    StartedSet started;
-    const DWORD old = started.Add(StartTarget(PlaceTarget(folder.dir))).pid;
-    const Outcome outcome = RunToTheBox({}, started);
-    started.AdoptTargetsStartedIn(folder.dir);
-    EXPECT_EQ(outcome.boxTitle, kTitle);
-    EXPECT_EQ(outcome.boxText, kDone);
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_FALSE(IsRunning(old));
-    EXPECT_EQ(PidsNamed(kTargetName).size(), 1u);
+    for (const char* exe : {"RestartRealname.exe", "RestartRealname-signed.exe"}) {
+        SCOPED_TRACE(exe);
+        ScratchFolder folder("restart shipped");
+        StartedSet started;
+        const DWORD old = started.Add(StartTarget(PlaceTarget(folder.dir))).pid;
+        ProgramOptions options;
+        options.exe = ExeDir() + "\\" + exe;
+        const Outcome outcome = RunToTheBox(options, started);
+        started.AdoptTargetsStartedIn(folder.dir);
+        EXPECT_EQ(outcome.boxTitle, kTitle);
+        EXPECT_EQ(outcome.boxText, kDone);
+        EXPECT_EQ(outcome.exitCode, 0u);
+        EXPECT_FALSE(IsRunning(old));
+        EXPECT_EQ(PidsNamed(kTargetName).size(), 1u);
+    }
 }
 
 // What the operator is told, and what is left running, when the restart

@@ -9,11 +9,21 @@ Uses Debian's python3-pefile, hence /usr/bin/python3.
 
 MakerIdentity compares the maker's strings with the build's identity.json,
 named by the environment variable RR_IDENTITY_FILE.
+
+Signature reads RR_EXPECT_SIGNED (1: the build signs this exe, 0: it does
+not) and verifies a signature with Debian's osslsigncode, trusting the root
+certificate in RR_SIGN_CA_FILE when set (else the system's). SignedExe, run
+for a signed exe only, compares the signer's name with RR_SIGNER_NAME when
+set and changes single bytes to see the signature break.
 """
 import json
 import os
+import re
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -69,6 +79,45 @@ def load_pe():
     if EXE not in _pe_cache:
         _pe_cache[EXE] = pefile.PE(EXE)
     return _pe_cache[EXE]
+
+
+def certificate_table():
+    """(file offset, size) of the signature's certificate table, or None.
+    Its directory entry holds a file offset, not an address in the image."""
+    entry = load_pe().OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    if entry.VirtualAddress == 0 and entry.Size == 0:
+        return None
+    return entry.VirtualAddress, entry.Size
+
+
+def image_bytes():
+    """The file without the certificate table: what the program is made of."""
+    with open(EXE, "rb") as exe:
+        data = exe.read()
+    table = certificate_table()
+    if table:
+        data = data[:table[0]] + data[table[0] + table[1]:]
+    return data
+
+
+def verify(path):
+    """osslsigncode's verdict on the file: (exit code, output)."""
+    command = ["osslsigncode", "verify"]
+    ca_file = os.environ.get("RR_SIGN_CA_FILE", "")
+    if ca_file:
+        command += ["-CAfile", ca_file]
+    run = subprocess.run(command + ["-in", path], capture_output=True, timeout=60)
+    return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace")
+
+
+def version_strings():
+    """The version block's first string table, or None."""
+    for file_info in getattr(load_pe(), "FileInfo", None) or []:
+        for block in file_info:
+            if getattr(block, "Key", None) == b"StringFileInfo":
+                return block.StringTable[0].entries
+    return None
 
 
 def resource_entries(pe, type_id):
@@ -178,7 +227,7 @@ class NoTestCode(unittest.TestCase):
 
     def test_no_test_variables(self):
         with open(EXE, "rb") as exe:
-            data = exe.read()
+            data = exe.read()  # a signature's certificates included
         for name in (b"RR_INJECT", b"RR_TRACE"):
             with self.subTest(name):
                 self.assertNotIn(name, data)
@@ -320,12 +369,10 @@ class MakerIdentity(unittest.TestCase):
             self.fail("RR_IDENTITY_FILE does not name the build's identity.json")
 
     def strings(self):
-        pe = load_pe()
-        for file_info in getattr(pe, "FileInfo", None) or []:
-            for block in file_info:
-                if getattr(block, "Key", None) == b"StringFileInfo":
-                    return block.StringTable[0].entries
-        self.fail("no StringFileInfo")
+        strings = version_strings()
+        if strings is None:
+            self.fail("no StringFileInfo")
+        return strings
 
     def test_version_strings(self):
         # pefile hands the resource's UTF-16 strings back as UTF-8.
@@ -335,8 +382,7 @@ class MakerIdentity(unittest.TestCase):
                 self.assertEqual(strings.get(key.encode(), b"").decode("utf-8"), self.expected[key])
 
     def test_support_line_in_code_page_936(self):
-        with open(EXE, "rb") as file:
-            data = file.read()
+        data = image_bytes()
         line = (self.SUPPORT_LABEL + self.expected["support_host"]).encode("gbk")
         self.assertEqual(data.count(line + b"\0"), 1, line)
 
@@ -346,6 +392,116 @@ class MakerIdentity(unittest.TestCase):
         with open(EXE, "rb") as file:
             found = self.DEFAULT_SUPPORT_HOST.encode() in file.read()
         self.assertFalse(found, "the default support host is in the exe")
+
+
+class Signature(unittest.TestCase):
+    """An Authenticode signature where the build signs, none where it does
+    not; the certificate table, when there, ends the file."""
+
+    def setUp(self):
+        expected = os.environ.get("RR_EXPECT_SIGNED", "")
+        if expected not in ("0", "1"):
+            self.fail("RR_EXPECT_SIGNED is not 0 or 1: %r" % expected)
+        self.expect_signed = expected == "1"
+
+    def test_present_as_configured(self):
+        self.assertEqual(certificate_table() is not None, self.expect_signed,
+                         "certificate table: %r" % (certificate_table(),))
+
+    def test_nothing_after_the_image_but_the_certificate_table(self):
+        # Bytes appended to the image are neither loaded nor, past the
+        # table, signed; the file-wide checks above read them all.
+        size = os.path.getsize(EXE)
+        end_of_image = load_pe().get_overlay_data_start_offset() or size
+        table = certificate_table()
+        if table is None:
+            self.assertEqual(end_of_image, size)
+            return
+        offset, length = table
+        cases = [("starts where the image ends", offset, end_of_image),
+                 ("8-byte aligned", offset % 8, 0),
+                 ("ends the file", offset + length, size)]
+        for what, actual, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(actual, expected)
+
+    def test_verifies_with_sha256(self):
+        code, output = verify(EXE)
+        if not self.expect_signed:
+            self.assertNotEqual(code, 0, output)
+            self.assertIn("No signature found", output)
+            return
+        self.assertEqual(code, 0, output)
+        self.assertIn("Signature verification: ok", output)
+        self.assertIn("Number of verified signatures: 1", output)
+        self.assertRegex(output, r"Message digest algorithm\s*: SHA256")
+
+
+def signer_name(output):
+    """The common name in the signer's subject line of osslsigncode's
+    output, which writes bytes beyond ASCII as \\xNN."""
+    found = re.search(r"Signer's certificate:.*?Subject: ([^\n]*)", output, re.S)
+    if not found:
+        return None
+    subject = re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]),
+                     found.group(1).encode("utf-8"))
+    common_name = re.search(r"/CN=(.*?)(?=/[A-Za-z]+=|$)", subject.decode("utf-8"))
+    return common_name.group(1) if common_name else None
+
+
+class SignedExe(unittest.TestCase):
+    """Who signed, and what the signature covers: the code, the branded
+    strings and the request for administrator rights."""
+
+    def setUp(self):
+        if certificate_table() is None:
+            self.fail("the exe is not signed")
+
+    def test_signer_name(self):
+        code, output = verify(EXE)
+        self.assertEqual(code, 0, output)
+        name = signer_name(output)
+        self.assertTrue(name, output)
+        expected = os.environ.get("RR_SIGNER_NAME", "")
+        if expected:
+            self.assertEqual(name, expected)
+
+    def test_one_changed_byte_breaks_it(self):
+        pe = load_pe()
+        data = image_bytes()
+        label = MakerIdentity.SUPPORT_LABEL.encode("gbk")
+        company = (version_strings() or {}).get(b"CompanyName", b"").decode("utf-8")
+        # Offsets of the changed byte; -1 (or 0, for an empty name) where the
+        # bytes were not found.
+        support_host = data.find(label)
+        if support_host >= 0:
+            support_host += len(label)
+        cases = [
+            ("nothing changed", None),
+            ("the code at the entry point",
+             pe.get_offset_from_rva(pe.OPTIONAL_HEADER.AddressOfEntryPoint)),
+            ("the company name in the version block", data.find(company.encode("utf-16-le"))),
+            ("the support host on the fault report", support_host),
+            ("the request for administrator rights", data.find(b"requireAdministrator")),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for what, offset in cases:
+                with self.subTest(what):
+                    copy = os.path.join(folder, "changed.exe")
+                    shutil.copyfile(EXE, copy)
+                    if offset is not None:
+                        self.assertGreater(offset, 0, "not found")
+                        with open(copy, "r+b") as file:
+                            file.seek(offset)
+                            byte = file.read(1)[0]
+                            file.seek(offset)
+                            file.write(bytes([byte ^ 0x01]))
+                    code, output = verify(copy)
+                    if offset is None:
+                        self.assertEqual(code, 0, output)
+                    else:
+                        self.assertNotEqual(code, 0, output)
+                        self.assertIn("MISMATCH", output)
 
 
 class Icon(unittest.TestCase):
@@ -386,6 +542,15 @@ class Icon(unittest.TestCase):
         header_size, dib_width, dib_height, _, dib_bits = struct.unpack_from("<IiiHH", image, 0)
         self.assertEqual(header_size, 40)  # BITMAPINFOHEADER
         self.assertEqual((dib_width, dib_height, dib_bits), (48, 96, 32))  # XOR and AND mask
+
+
+def load_tests(loader, tests, pattern):
+    """Every class; SignedExe for a signed exe only (Signature checks that
+    the exe is signed exactly when the build signs it)."""
+    if certificate_table() is not None:
+        return tests
+    return unittest.TestSuite(test for case in tests for test in case
+                              if not isinstance(test, SignedExe))
 
 
 def main():
