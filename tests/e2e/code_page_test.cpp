@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "screen.h"
 
 namespace {
 
@@ -44,17 +45,6 @@ void Unite(RECT& area, HWND window) {
     GetWindowRect(window, &rect);
     if (IsRectEmpty(&area)) area = rect;
     else UnionRect(&area, &area, &rect);
-}
-
-// True once none of the windows, nor any of their children, waits to be painted.
-bool Painted(const std::vector<HWND>& windows) {
-    for (HWND window : windows) {
-        if (GetUpdateRect(window, nullptr, FALSE)) return false;
-        for (const WindowInfo& child : ChildWindowsOf(window)) {
-            if (GetUpdateRect(child.hwnd, nullptr, FALSE)) return false;
-        }
-    }
-    return true;
 }
 
 // Saves a picture of the screen around the windows, once they are painted,

@@ -34,7 +34,7 @@ struct ParentsTarget {
 };
 
 std::string DefaultBox(const std::string& lines) {
-    return BoxLine(MB_ICONERROR, "错误", "运行时出错!\r\n" + lines);
+    return OnlyLines(BoxLine(MB_ICONERROR, "错误", "运行时出错!\r\n" + lines));
 }
 
 }  // namespace

@@ -11,25 +11,23 @@
 #include <cstdlib>
 #include <memory>
 
+#include "hook_log.h"
 #include "program_run.h"
 
 namespace {
 
 constexpr char kTitle[] = "提示";
 
-std::vector<int> BarSteps(const std::string& trace) {
-    std::vector<int> steps;
+// The tick of the first trace line starting with `prefix` ("<what> tick=");
+// false when there is none.
+bool TraceTick(const std::string& trace, const std::string& prefix, unsigned long* tick) {
     for (const std::string& line : ReadFileLines(trace)) {
-        if (line.rfind("bar ", 0) == 0) steps.push_back(std::atoi(line.c_str() + 4));
+        if (line.rfind(prefix, 0) == 0) {
+            *tick = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
+            return true;
+        }
     }
-    return steps;
-}
-
-unsigned long TraceTick(const std::string& trace, const std::string& prefix) {
-    for (const std::string& line : ReadFileLines(trace)) {
-        if (line.rfind(prefix, 0) == 0) return std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
-    }
-    return 0;
+    return false;
 }
 
 }  // namespace
@@ -37,20 +35,22 @@ unsigned long TraceTick(const std::string& trace, const std::string& prefix) {
 // The whole run: the old instance is gone (ended with exit code 0), one new
 // instance runs from the same file, started quoted, in the program's folder
 // although the program was started from another current directory, while the
-// main window was still hidden; the bar ran 1..100; the box says so; every
-// way of confirming it ends the program with 0.
+// main window was still hidden; the bar was sent 1..100 and shows 100; the
+// box says so, without an icon, owned by the main window, which it disables;
+// every way of confirming it ends the program with 0.
 TEST(Restart, HappyPath) {
     const Dismiss ways[] = {Dismiss::OkButton, Dismiss::Enter, Dismiss::Escape, Dismiss::CloseButton};
     for (Dismiss way : ways) {
         SCOPED_TRACE(static_cast<int>(way));
         ScratchFolder folder("restart happy"), elsewhere("restart cwd");
         const std::string trace = folder.dir + "\\trace.txt";
+        const std::string hookLog = folder.dir + "\\hook.txt";
         StartedSet started;
         const std::string exe = PlaceTarget(folder.dir);
         const Started old = started.Add(StartTarget(exe));
         ASSERT_TRUE(old.pid);
 
-        const Started program = started.Add(StartRestartProgram({true, "", trace, "", elsewhere.dir}));
+        const Started program = started.Add(StartRestartProgram({true, "", trace, "", elsewhere.dir, hookLog}));
         HWND box = WaitBox(program.pid, 15000);
         started.AdoptTargetsStartedIn(folder.dir);
         ASSERT_TRUE(box);
@@ -62,7 +62,16 @@ TEST(Restart, HappyPath) {
         EXPECT_EQ(BoxButtons(box).size(), 1u);
         EXPECT_FALSE(BoxHasIcon(box));
         EXPECT_EQ(boxInfo.owner, window);
-        EXPECT_FALSE(IsWindowEnabled(window));
+        EXPECT_EQ(DisabledWindowsBehind(box), std::vector<std::string>{kMainWindowClass});
+        unsigned long style = 0;
+        HWND owner = nullptr;
+        ASSERT_TRUE(BoxOpened(hookLog, box, &style, &owner)) << ReadFileText(hookLog);
+        EXPECT_EQ(style, static_cast<unsigned long>(MB_OK | MB_TASKMODAL));
+        EXPECT_EQ(owner, window);
+        DWORD_PTR position = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(GetDlgItem(window, kProgressBarId), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 3000,
+                                        &position));
+        EXPECT_EQ(position, 100u);
 
         DWORD oldExitCode = 0xDEAD;
         EXPECT_TRUE(WaitExit(old.process, 0, &oldExitCode));
@@ -79,12 +88,14 @@ TEST(Restart, HappyPath) {
         EXPECT_EQ(relaunched.show, SW_SHOWNORMAL);
         EXPECT_NE(relaunched.mainVisible, 1);
 
-        std::vector<int> expected(100);
-        for (int i = 0; i < 100; ++i) expected[i] = i + 1;
-        EXPECT_EQ(BarSteps(trace), expected);
-        ASSERT_TRUE(TraceHasLineStarting(trace, "worker box")) << ReadFileText(trace);
-        EXPECT_GT(TraceIndex(trace, "worker box"), TraceIndex(trace, "bar 100"));
-        EXPECT_GE(TraceTick(trace, "worker box tick=") - TraceTick(trace, "worker start tick="), 1000u);
+        // Set to 0 as it is made, then stepped by the worker.
+        std::vector<int> expected(101);
+        for (int i = 0; i <= 100; ++i) expected[i] = i;
+        EXPECT_EQ(BarPositions(hookLog), expected);
+        unsigned long start = 0, shown = 0;
+        ASSERT_TRUE(TraceTick(trace, "worker start tick=", &start)) << ReadFileText(trace);
+        ASSERT_TRUE(TraceTick(trace, "worker box tick=", &shown)) << ReadFileText(trace);
+        EXPECT_GE(shown - start, 1000u);
 
         DismissBox(box, way);
         EXPECT_EQ(ExitCodeOf(program, 10000), 0u);
@@ -109,22 +120,44 @@ TEST(Restart, ShippedProgramRestartsTheTarget) {
     EXPECT_EQ(PidsNamed(kTargetName).size(), 1u);
 }
 
-// What the operator is told, and what is left running, when the restart
-// cannot be done.
+namespace {
+
+// A warning as the operator sees it: the warning icon, owned by the main
+// window, which it disables, and opened task-modal.
+void ExpectWarningBox(const Outcome& outcome) {
+    EXPECT_EQ(outcome.boxTitle, kTitle);
+    EXPECT_EQ(outcome.boxIcon, "warning");
+    EXPECT_EQ(outcome.boxOwnerClass, kMainWindowClass);
+    EXPECT_EQ(outcome.disabledWindows, std::vector<std::string>{kMainWindowClass});
+    EXPECT_TRUE(outcome.boxOpened);
+    EXPECT_EQ(outcome.boxStyle, static_cast<unsigned long>(MB_OK | MB_ICONWARNING | MB_TASKMODAL));
+}
+
+}  // namespace
+
+// What the operator is told when the target is not running, and that a
+// process of the name in another case is left alone (it could not be started
+// again from its name).
 TEST(Restart, TargetNotRunningOrOnlyUnderAnotherCase) {
-    for (const char* name : {"", "auditrealnamemain.exe"}) {
-        SCOPED_TRACE(name);
+    for (bool otherCase : {false, true}) {
+        SCOPED_TRACE(otherCase ? "running as auditrealnamemain.exe" : "not running");
         ScratchFolder folder("restart missing");
+        const std::string hookLog = folder.dir + "\\hook.txt";
         StartedSet started;
         DWORD other = 0;
-        if (*name) other = started.Add(StartTarget(PlaceTarget(folder.dir, "", name))).pid;
-        const Outcome outcome = RunToTheBox({}, started);
+        if (otherCase) {
+            other = started.Add(StartTarget(PlaceTarget(folder.dir, "", "auditrealnamemain.exe"))).pid;
+            ASSERT_TRUE(other);
+        }
+        const Outcome outcome = RunToTheBox({true, "", "", "", "", hookLog}, started);
         EXPECT_EQ(outcome.boxText, kNotFound);
-        EXPECT_TRUE(outcome.boxHasIcon);
+        ExpectWarningBox(outcome);
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_TRUE(PidsNamed(kTargetName).empty());
-        if (other) EXPECT_TRUE(IsRunning(other));  // left alone: it could not be started again
-        EXPECT_EQ(ReadTargetLog(folder.dir).size(), *name ? 1u : 0u);
+        if (otherCase) {
+            EXPECT_TRUE(IsRunning(other));
+            EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
+        }
     }
 }
 
@@ -237,10 +270,10 @@ TEST(Restart, LaunchFailsOrNothingEnded) {
         const std::string trace = folder.dir + "\\trace.txt";
         StartedSet started;
         started.Add(StartTarget(PlaceTarget(folder.dir)));
-        const Outcome outcome = RunToTheBox({true, c.inject, trace}, started);
+        const Outcome outcome = RunToTheBox({true, c.inject, trace, "", "", folder.dir + "\\hook.txt"}, started);
         started.AdoptTargetsStartedIn(folder.dir);
         EXPECT_EQ(outcome.boxText, c.text);
-        EXPECT_TRUE(outcome.boxHasIcon);
+        ExpectWarningBox(outcome);
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_EQ(PidsNamed(kTargetName).size(), c.runningAfter);
         EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
