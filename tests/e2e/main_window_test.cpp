@@ -92,10 +92,7 @@ TEST(MainWindow, AsShownAndClosed) {
     EXPECT_NE(IconSent(hookLog, window, ICON_BIG), IconSent(hookLog, window, ICON_SMALL));
 
     // The label as painted: the same ink as the text drawn by the test.
-    const Pixels shown = ReadWindowOnScreen(label);
-    const Pixels reference = ReferenceLabel(336, 24, L"正在重启实名，请稍侯...");
-    const InkComparison ink = CompareInk(shown, reference);
-    std::printf("INK shown=%d ref=%d diff=%d\n", ink.shown, ink.reference, ink.differing);
+    const InkComparison ink = CompareLabel(label, L"正在重启实名，请稍侯...");
     EXPECT_GT(ink.reference, 100);
     EXPECT_LE(ink.differing, ink.reference / 20) << "shown " << ink.shown << ", reference " << ink.reference;
 

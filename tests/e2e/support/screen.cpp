@@ -100,6 +100,13 @@ InkComparison CompareInk(const Pixels& shown, const Pixels& reference) {
     return result;
 }
 
+InkComparison CompareLabel(HWND label, const std::wstring& text) {
+    RECT area;
+    GetWindowRect(label, &area);
+    const Pixels shown = ReadWindowOnScreen(label);
+    return CompareInk(shown, ReferenceLabel(area.right - area.left, area.bottom - area.top, text));
+}
+
 BoxIcon ShownBoxIcon(HWND box) {
     HWND icon = nullptr;
     for (const WindowInfo& w : ChildWindowsOf(box)) {

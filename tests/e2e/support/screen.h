@@ -27,6 +27,9 @@ struct InkComparison {
     int reference = 0, shown = 0, differing = 0;
 };
 InkComparison CompareInk(const Pixels& shown, const Pixels& reference);
+// The label as painted on the screen against the reference drawing of
+// `text` at the label's size.
+InkComparison CompareLabel(HWND label, const std::wstring& text);
 
 // The icon a message box shows, told by the colours of its icon control on
 // the screen: the warning icon is yellow, the error icon red, the
