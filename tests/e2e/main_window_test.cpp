@@ -124,9 +124,10 @@ TEST(MainWindow, BuildFailureShowsTheDefaultBox) {
     const struct {
         const char* inject;
         const char* windowLines;
+        bool windowMade;  // the main window was made (and is never shown)
     } cases[] = {
-        {"main-window-fails,no-fault-handler", "\r\n未找到所指定的窗口"},
-        {"bar-fails,no-fault-handler", "\r\n\"启动窗口\"\r\n\"启动窗口\""},
+        {"main-window-fails,no-fault-handler", "\r\n未找到所指定的窗口", false},
+        {"bar-fails,no-fault-handler", "\r\n\"启动窗口\"\r\n\"启动窗口\"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inject);
@@ -153,7 +154,9 @@ TEST(MainWindow, BuildFailureShowsTheDefaultBox) {
         ASSERT_TRUE(BoxOpened(hookLog, box, &style, &owner)) << ReadFileText(hookLog);
         EXPECT_EQ(style, static_cast<unsigned long>(MB_ICONERROR));
         EXPECT_EQ(owner, nullptr);
-        EXPECT_FALSE(WaitForWindow(program.pid, kMainWindowClass, 0));
+        HWND window = WaitForWindow(program.pid, kMainWindowClass, 0, false);
+        EXPECT_EQ(window != nullptr, c.windowMade);
+        if (window) EXPECT_FALSE(IsWindowVisible(window));
         DismissBox(box, Dismiss::OkButton);
         EXPECT_EQ(ExitCodeOf(program, 10000), 0xFFFFFFFFu);
         EXPECT_TRUE(IsRunning(target.pid));

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <thread>
 
+#include "hook_log.h"
 #include "program_run.h"
 
 namespace {
@@ -82,14 +84,28 @@ TEST(RestartOutcome, ClientWhoseFileCannotBeStartedIsLeftRunning) {
 // The bar can reach 100 while the sequence still waits for the restarted
 // client to be ready for input (a worker that does not pause, a client busy
 // for 1.5 s): the message waits until the outcome is recorded and the window
-// shown, and then tells the truth.
+// shown, and then tells the truth. The race is run for real: the bar is seen
+// full (by the message hook) before the outcome is recorded.
 TEST(RestartOutcome, CompletionWaitsForTheRecordedOutcome) {
     ScratchFolder folder("outcome wait");
     const std::string trace = folder.dir + "\\trace.txt";
+    const std::string hookLog = folder.dir + "\\hook.txt";
     StartedSet started;
     started.Add(StartTarget(PlaceTarget(folder.dir, "busy=1500")));
-    const Outcome outcome = RunToTheBox({true, "worker-no-pause", trace}, started);
+    const ProgramOptions options = {true, "worker-no-pause", trace, "", "", hookLog};
+    bool fullBeforeOutcome = false;
+    std::thread watcher([&] {
+        WaitUntil([&] {
+            const std::vector<int> positions = BarPositions(hookLog);  // read before the trace
+            if (positions.empty() || positions.back() != 100) return false;
+            fullBeforeOutcome = TraceLacks(trace, "outcome ");
+            return true;
+        }, 15000);
+    });
+    const Outcome outcome = RunToTheBox(options, started);
+    watcher.join();
     started.AdoptTargetsStartedIn(folder.dir);
+    EXPECT_TRUE(fullBeforeOutcome) << ReadFileText(trace);
     EXPECT_EQ(outcome.boxText, kDone);
     EXPECT_EQ(outcome.exitCode, 0u);
 

@@ -301,20 +301,27 @@ TEST(Restart, WorkerThreadCannotBeCreated) {
 }
 
 // Closing the window while the bar moves always ends with 0: no box, no
-// fault report, no hang. The window is closed at fixed times after it is
-// shown, spread over the second the bar takes.
+// fault report, no hang. The window is closed as soon as it is shown, and
+// as soon as the bar (read from outside) shows each position of a fixed
+// table. The last is 75: the worker still has 25 steps, each with a pause
+// of 10 ms, before its box, so a slow machine makes the close come no later
+// in the bar's run.
 TEST(Restart, ClosingWhileSteppingEndsWithZero) {
-    const DWORD delaysMs[] = {0, 10, 20, 40, 60, 80, 100, 150, 200, 250, 300, 350,
-                              400, 450, 500, 550, 600, 650, 700, 750};
-    for (DWORD delayMs : delaysMs) {
-        const std::string run = "closed " + std::to_string(delayMs) + " ms after the window was shown";
+    const int positions[] = {0, 1, 5, 10, 20, 30, 40, 50, 60, 70, 75};
+    for (int position : positions) {
+        const std::string run = "closed once the bar showed " + std::to_string(position);
         std::printf("%s\n", run.c_str());
         std::fflush(stdout);
         StartedSet started;
         const Started program = started.Add(StartRestartProgram({}));
         HWND window = WaitForWindow(program.pid, kMainWindowClass, 10000);
         ASSERT_TRUE(window) << run;
-        Sleep(delayMs);
+        HWND bar = GetDlgItem(window, kProgressBarId);
+        ASSERT_TRUE(WaitUntil([&] {
+            DWORD_PTR shown = 0;
+            return SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &shown) &&
+                   static_cast<int>(shown) >= position;
+        }, 10000)) << run;
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         bool boxSeen = false;
         WaitUntil([&] {
