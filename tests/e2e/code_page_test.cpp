@@ -235,8 +235,11 @@ TEST_F(CodePage1252, FaultOnTheWorkerThreadEndsWithMinusOne) {
 
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }, 10000));
-    // The user-interface thread has left its message loop and holds there.
-    ASSERT_TRUE(WaitUntil([&] { return TraceHas(trace, "awaiting the fault's end"); }, 10000)) << ReadFileText(trace);
+    // The user-interface thread has left its message loop and holds there
+    // (its trace says so), or the program ended.
+    ASSERT_TRUE(WaitUntil([&] {
+        return TraceHas(trace, "awaiting the fault's end") || WaitForSingleObject(program.process, 0) == WAIT_OBJECT_0;
+    }, 10000)) << ReadFileText(trace);
     EXPECT_EQ(WaitForSingleObject(program.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(IsWindowVisible(box));
     DismissBox(box, Dismiss::OkButton);
