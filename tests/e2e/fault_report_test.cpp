@@ -106,8 +106,13 @@ TEST(ReportInRestart, BindingFaultIsReportedByteForByte) {
     ASSERT_TRUE(WaitUntil([&] {
         return TraceHas(trace, "worker stopped after a fault") || TraceHasLineStarting(trace, "worker box");
     }, 10000)) << ReadFileText(trace);
-    EXPECT_TRUE(TraceHas(trace, "bar 100")) << ReadFileText(trace);
+    const std::vector<int> positions = BarPositions(hookLog);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 100);
     EXPECT_TRUE(TraceLacks(trace, "worker box")) << ReadFileText(trace);
+    std::size_t boxes = 0;
+    for (const WindowInfo& w : TopWindowsOf(program.pid)) boxes += w.className == "#32770";
+    EXPECT_EQ(boxes, 1u);
     EXPECT_EQ(WaitForSingleObject(program.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(PidsNamed(kTargetName).size(), 1u);
     DismissBox(box, Dismiss::OkButton);
