@@ -114,7 +114,8 @@ void LabelReadsRight(const char* picture) {
     EXPECT_EQ(WindowTextW(label), kLabel);
     const InkComparison ink = CompareLabel(label, kLabel);
     EXPECT_GT(ink.reference, 100);
-    EXPECT_LE(ink.differing, ink.reference / 20) << "shown " << ink.shown << ", reference " << ink.reference;
+    EXPECT_TRUE(SameInk(ink)) << "ink shown " << ink.shown << ", drawn " << ink.reference << ", differing "
+                              << ink.differing;
     if (picture) EXPECT_TRUE(Picture({window}, picture));
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(ExitCodeOf(program, 10000), 0u);

@@ -94,7 +94,8 @@ TEST(MainWindow, AsShownAndClosed) {
     // The label as painted: the same ink as the text drawn by the test.
     const InkComparison ink = CompareLabel(label, L"正在重启实名，请稍侯...");
     EXPECT_GT(ink.reference, 100);
-    EXPECT_LE(ink.differing, ink.reference / 20) << "shown " << ink.shown << ", reference " << ink.reference;
+    EXPECT_TRUE(SameInk(ink)) << "ink shown " << ink.shown << ", drawn " << ink.reference << ", differing "
+                              << ink.differing;
 
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(ExitCodeOf(program, 10000), 0u);

@@ -100,20 +100,26 @@ InkComparison CompareInk(const Pixels& shown, const Pixels& reference) {
     return result;
 }
 
+bool SameInk(const InkComparison& ink) {
+    return ink.reference > 0 && ink.differing >= 0 && ink.differing <= ink.reference / 20;
+}
+
 InkComparison CompareLabel(HWND label, const std::wstring& text) {
     RECT area;
     GetWindowRect(label, &area);
-    const Pixels shown = ReadWindowOnScreen(label);
-    return CompareInk(shown, ReferenceLabel(area.right - area.left, area.bottom - area.top, text));
+    const Pixels reference = ReferenceLabel(area.right - area.left, area.bottom - area.top, text);
+    InkComparison last;
+    WaitUntil([&] {
+        last = CompareInk(ReadWindowOnScreen(label), reference);
+        return SameInk(last);
+    }, 3000);
+    return last;
 }
 
-BoxIcon ShownBoxIcon(HWND box) {
-    HWND icon = nullptr;
-    for (const WindowInfo& w : ChildWindowsOf(box)) {
-        if (w.className == "Static" && (w.style & SS_TYPEMASK) == SS_ICON && w.visible) icon = w.hwnd;
-    }
-    if (!icon) return BoxIcon::None;
-    const Pixels picture = ReadWindowOnScreen(icon);
+namespace {
+
+// The icon a picture of an icon control shows, by its colours.
+BoxIcon IconIn(const Pixels& picture) {
     if (picture.rgb.empty()) return BoxIcon::Unknown;
     int yellow = 0, red = 0, blue = 0;
     for (std::uint32_t c : picture.rgb) {
@@ -127,6 +133,22 @@ BoxIcon ShownBoxIcon(HWND box) {
     if (yellow >= red && yellow >= blue) return BoxIcon::Warning;
     if (red >= blue) return BoxIcon::Error;
     return BoxIcon::Information;
+}
+
+}  // namespace
+
+BoxIcon ShownBoxIcon(HWND box) {
+    HWND icon = nullptr;
+    for (const WindowInfo& w : ChildWindowsOf(box)) {
+        if (w.className == "Static" && (w.style & SS_TYPEMASK) == SS_ICON && w.visible) icon = w.hwnd;
+    }
+    if (!icon) return BoxIcon::None;
+    BoxIcon shown = BoxIcon::Unknown;
+    WaitUntil([&] {
+        shown = IconIn(ReadWindowOnScreen(icon));
+        return shown != BoxIcon::None && shown != BoxIcon::Unknown;
+    }, 3000);
+    return shown;
 }
 
 const char* BoxIconName(BoxIcon icon) {

@@ -27,13 +27,19 @@ struct InkComparison {
     int reference = 0, shown = 0, differing = 0;
 };
 InkComparison CompareInk(const Pixels& shown, const Pixels& reference);
+// The same text: the reference has ink, and the two differ at no more than
+// one in twenty of its ink pixels.
+bool SameInk(const InkComparison& ink);
 // The label as painted on the screen against the reference drawing of
-// `text` at the label's size.
+// `text` at the label's size. The screen is read again for up to 3 s until
+// it shows the same ink (what Wine painted reaches the screen a little
+// later); the last comparison is returned.
 InkComparison CompareLabel(HWND label, const std::wstring& text);
 
 // The icon a message box shows, told by the colours of its icon control on
 // the screen: the warning icon is yellow, the error icon red, the
-// information icon blue; None when the box has no icon.
+// information icon blue; None when the box has no icon. The screen is read
+// again for up to 3 s while it shows no icon.
 enum class BoxIcon { None, Warning, Error, Information, Unknown };
 BoxIcon ShownBoxIcon(HWND box);
 const char* BoxIconName(BoxIcon icon);
