@@ -40,8 +40,9 @@ void ExpectRect(const RECT& rect, LONG left, LONG top, LONG width, LONG height) 
 }  // namespace
 
 // With no worker the bar stays at 0, so the window can be looked at as it is
-// first shown; closing it ends the program with 0 after the clean-up ran on
-// the user-interface thread.
+// first shown: its place and styles, its icons (seen by the message hook) and
+// its label as painted on the screen. Closing it ends the program with 0
+// after the clean-up ran on the user-interface thread.
 TEST(MainWindow, AsShownAndClosed) {
     ScratchFolder scratch("main_window");
     const std::string trace = scratch.dir + "\\trace.txt";
