@@ -12,9 +12,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# The tests run the program as on a Chinese Windows (code page 936) and as on
-# an English one (code page 1252); Wine takes the code page from the locale.
-for loc in zh_CN en_US; do
+# The tests run the program as on a Chinese Windows (code page 936), as on an
+# English one (code page 1252) and as on a Windows set to UTF-8 (code page
+# 65001, which Wine gives a locale with no ANSI code page of its own, such as
+# Georgian); Wine takes the code page from the locale.
+for loc in zh_CN en_US ka_GE; do
   if ! locale -a 2>/dev/null | grep -qi "^$loc.utf8\$"; then
     $sudo sed -i "s/^# *$loc.UTF-8 UTF-8/$loc.UTF-8 UTF-8/" /etc/locale.gen
     grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen || echo "$loc.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null

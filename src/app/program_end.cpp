@@ -19,6 +19,7 @@ std::atomic<bool> gShutdownBegun{false};
 // arrives; another thread simply stops here.
 void AwaitFaultEnd() {
     if (GetCurrentThreadId() != UserInterfaceThreadId()) return;
+    TestTrace("awaiting the fault's end");
     MSG message;
     for (;;) {
         if (GetMessageA(&message, nullptr, 0, 0) < 0) {

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "hook_log.h"
 #include "program_run.h"
+#include "screen.h"
 
 namespace {
 
@@ -72,14 +74,17 @@ TEST(OsLine64, Windows7UnderWow64) {
 }
 
 // Run with WINEDLLOVERRIDES=psapi=d and the target running: the binding fault
-// inside the restart sequence is reported in full, the worker's finished
-// steps behind it claim no success, and the program ends with -1.
+// inside the restart sequence is reported in full, with the error icon,
+// unowned and task-modal (every other window of the program's thread is
+// disabled under it); the worker's finished steps behind it claim no
+// success, and the program ends with -1.
 TEST(ReportInRestart, BindingFaultIsReportedByteForByte) {
     ScratchFolder folder("report psapi");
     const std::string trace = folder.dir + "\\trace.txt";
+    const std::string hookLog = folder.dir + "\\hook.txt";
     StartedSet started;
     started.Add(StartTarget(PlaceTarget(folder.dir)));
-    const Started program = started.Add(StartRestartProgram({true, "", trace}));
+    const Started program = started.Add(StartRestartProgram({true, "", trace, "", "", hookLog}));
     HWND box = WaitBox(program.pid, 15000);
     ASSERT_TRUE(box);
     EXPECT_EQ(DescribeWindow(box).title, kReportTitle);
@@ -87,15 +92,27 @@ TEST(ReportInRestart, BindingFaultIsReportedByteForByte) {
                                 "ErrorNote:  无法找到指定DLL库文件“Psapi”中的输出命令“GetModuleFileNameExA”\r\n" +
                                 "0, 0\r\n\r\nPath:  " + ExeDir() + "\\RestartRealname-test.exe\r\n" +
                                 "OS: Win7 , 9 , X86\r\n\r\n" + kSupport);
-    EXPECT_TRUE(BoxHasIcon(box));
+    EXPECT_STREQ(BoxIconName(ShownBoxIcon(box)), "error");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_EQ(DisabledWindowsBehind(box), (std::vector<std::string>{"RestartRealnameOwner", kMainWindowClass}));
+    unsigned long style = 0;
+    HWND owner = box;
+    ASSERT_TRUE(BoxOpened(hookLog, box, &style, &owner)) << ReadFileText(hookLog);
+    EXPECT_EQ(style, static_cast<unsigned long>(MB_ICONERROR | MB_TASKMODAL));
+    EXPECT_EQ(owner, nullptr);
 
     // The worker steps on behind the open report, yet shows nothing and ends
     // nothing: it says it stopped, or shows its box.
     ASSERT_TRUE(WaitUntil([&] {
         return TraceHas(trace, "worker stopped after a fault") || TraceHasLineStarting(trace, "worker box");
     }, 10000)) << ReadFileText(trace);
-    EXPECT_TRUE(TraceHas(trace, "bar 100")) << ReadFileText(trace);
+    const std::vector<int> positions = BarPositions(hookLog);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 100);
     EXPECT_TRUE(TraceLacks(trace, "worker box")) << ReadFileText(trace);
+    std::size_t boxes = 0;
+    for (const WindowInfo& w : TopWindowsOf(program.pid)) boxes += w.className == "#32770";
+    EXPECT_EQ(boxes, 1u);
     EXPECT_EQ(WaitForSingleObject(program.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(PidsNamed(kTargetName).size(), 1u);
     DismissBox(box, Dismiss::OkButton);
@@ -147,6 +164,8 @@ TEST(MemoryFault, RaisedThroughARealAllocation) {
         started.AdoptTargetsStartedIn(folder.dir);
         EXPECT_EQ(outcome.boxText, c.text);
         EXPECT_EQ(outcome.boxTitle, c.title);
+        EXPECT_EQ(outcome.boxIcon, "error");
+        EXPECT_EQ(outcome.boxOwnerClass, "");
         EXPECT_EQ(outcome.exitCode, 0xFFFFFFFFu);
         EXPECT_TRUE(IsRunning(target.pid));
         EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);

@@ -46,7 +46,7 @@ void ExpectPathFillingTheBufferNotFound(bool x64) {
 }
 
 std::string DefaultBox(const std::string& lines) {
-    return BoxLine(MB_ICONERROR, "错误", "运行时出错!\r\n" + lines);
+    return OnlyLines(BoxLine(MB_ICONERROR, "错误", "运行时出错!\r\n" + lines));
 }
 
 }  // namespace

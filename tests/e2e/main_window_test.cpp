@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
+#include "hook_log.h"
 #include "program_run.h"
+#include "screen.h"
 
 namespace {
 
@@ -38,13 +40,15 @@ void ExpectRect(const RECT& rect, LONG left, LONG top, LONG width, LONG height) 
 }  // namespace
 
 // With no worker the bar stays at 0, so the window can be looked at as it is
-// first shown; closing it ends the program with 0 after the clean-up ran on
-// the user-interface thread.
+// first shown: its place and styles, its icons (seen by the message hook) and
+// its label as painted on the screen. Closing it ends the program with 0
+// after the clean-up ran on the user-interface thread.
 TEST(MainWindow, AsShownAndClosed) {
     ScratchFolder scratch("main_window");
     const std::string trace = scratch.dir + "\\trace.txt";
+    const std::string hookLog = scratch.dir + "\\hook.txt";
     StartedSet started;
-    const Started program = started.Add(StartRestartProgram({true, "worker-fails", trace}));
+    const Started program = started.Add(StartRestartProgram({true, "worker-fails", trace, "", "", hookLog}));
     HWND window = WaitForWindow(program.pid, kMainWindowClass, 10000);
     ASSERT_TRUE(window);
     const WindowInfo info = DescribeWindow(window);
@@ -83,9 +87,19 @@ TEST(MainWindow, AsShownAndClosed) {
     EXPECT_EQ(Ask(bar, PBM_GETRANGE, FALSE), 100);
     EXPECT_EQ(Ask(bar, PBM_GETPOS), 0);
 
+    // The window was given its big and its small icon.
+    EXPECT_NE(IconSent(hookLog, window, ICON_BIG), 0u) << ReadFileText(hookLog);
+    EXPECT_NE(IconSent(hookLog, window, ICON_SMALL), 0u) << ReadFileText(hookLog);
+    EXPECT_NE(IconSent(hookLog, window, ICON_BIG), IconSent(hookLog, window, ICON_SMALL));
+
+    // The label as painted: the same ink as the text drawn by the test.
+    const InkComparison ink = CompareLabel(label, L"正在重启实名，请稍侯...");
+    EXPECT_GT(ink.reference, 100);
+    EXPECT_TRUE(SameInk(ink)) << "ink shown " << ink.shown << ", drawn " << ink.reference << ", differing "
+                              << ink.differing;
+
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(ExitCodeOf(program, 10000), 0u);
-    EXPECT_TRUE(TraceHas(trace, "icons big=1 small=1"));
     EXPECT_TRUE(ShutdownRanOnUiThread(trace));
 }
 
@@ -112,34 +126,39 @@ TEST(MainWindow, BuildFailureShowsTheDefaultBox) {
     const struct {
         const char* inject;
         const char* windowLines;
+        bool windowMade;  // the main window was made (and is never shown)
     } cases[] = {
-        {"main-window-fails,no-fault-handler", "\r\n未找到所指定的窗口"},
-        {"bar-fails,no-fault-handler", "\r\n\"启动窗口\"\r\n\"启动窗口\""},
+        {"main-window-fails,no-fault-handler", "\r\n未找到所指定的窗口", false},
+        {"bar-fails,no-fault-handler", "\r\n\"启动窗口\"\r\n\"启动窗口\"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inject);
         ScratchFolder folder("window fails");
-        const std::string trace = folder.dir + "\\trace.txt";
+        const std::string hookLog = folder.dir + "\\hook.txt";
         StartedSet started;
         const Started target = started.Add(StartTarget(PlaceTarget(folder.dir)));
         ASSERT_TRUE(target.pid);
-        const Started program = started.Add(StartRestartProgram({true, c.inject, trace}));
+        const Started program = started.Add(StartRestartProgram({true, c.inject, "", "", "", hookLog}));
         HWND box = WaitBox(program.pid, 10000);
         started.AdoptTargetsStartedIn(folder.dir);
         ASSERT_TRUE(box);
         EXPECT_EQ(DescribeWindow(box).title, "错误");
         EXPECT_EQ(BoxText(box), std::string("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n\r\n1375797249, 0") +
                                     c.windowLines + "\r\n");
-        // The style and owner the program passed to MessageBoxA.
-        unsigned style = 0;
-        void* owner = &style;
-        const std::vector<std::string> lines = ReadFileLines(trace);
-        const std::size_t boxLine = TraceIndex(trace, "box ");
-        ASSERT_LT(boxLine, lines.size()) << ReadFileText(trace);
-        ASSERT_EQ(std::sscanf(lines[boxLine].c_str(), "box style=%u owner=%p", &style, &owner), 2) << lines[boxLine];
-        EXPECT_EQ(style, static_cast<unsigned>(MB_ICONERROR));
+        // Error icon, no owner, and not task-modal: the program's other
+        // windows (the hidden one that takes end requests, and the unshown
+        // main window when it was made) stay enabled.
+        EXPECT_STREQ(BoxIconName(ShownBoxIcon(box)), "error");
+        EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+        EXPECT_EQ(DisabledWindowsBehind(box), std::vector<std::string>{});
+        unsigned long style = 0;
+        HWND owner = box;
+        ASSERT_TRUE(BoxOpened(hookLog, box, &style, &owner)) << ReadFileText(hookLog);
+        EXPECT_EQ(style, static_cast<unsigned long>(MB_ICONERROR));
         EXPECT_EQ(owner, nullptr);
-        EXPECT_FALSE(WaitForWindow(program.pid, kMainWindowClass, 0));
+        HWND window = WaitForWindow(program.pid, kMainWindowClass, 0, false);
+        EXPECT_EQ(window != nullptr, c.windowMade);
+        if (window) EXPECT_FALSE(IsWindowVisible(window));
         DismissBox(box, Dismiss::OkButton);
         EXPECT_EQ(ExitCodeOf(program, 10000), 0xFFFFFFFFu);
         EXPECT_TRUE(IsRunning(target.pid));

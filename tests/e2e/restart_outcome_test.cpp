@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <thread>
 
+#include "box_checks.h"
+#include "hook_log.h"
 #include "program_run.h"
 
 namespace {
@@ -91,17 +94,19 @@ TEST(RestartOutcome, ClientWhoseFileCannotBeStartedIsLeftRunning) {
         }
         ASSERT_TRUE(client.pid);
 
-        const Outcome outcome = RunToTheBox({}, started);
+        ProgramOptions shipped;
+        shipped.hookLog = folder.dir + "\\hook.txt";
+        const Outcome outcome = RunToTheBox(shipped, started);
         if (heldOpen != INVALID_HANDLE_VALUE) CloseHandle(heldOpen);
-        EXPECT_EQ(outcome.boxTitle, "提示");
         EXPECT_EQ(outcome.boxText, kNoFile);
-        EXPECT_TRUE(outcome.boxHasIcon);
+        ExpectWarningBox(outcome);
         EXPECT_EQ(outcome.exitCode, 1u);
 
         EXPECT_TRUE(IsRunning(client.pid));
         EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
-        const bool aPathOfItsOwn = c.atThePath != AtThePath::HangulFolder;  // the log needs an A path
-        EXPECT_EQ(ReadTargetLog(folder.dir).size(), aPathOfItsOwn ? 1u : 0u);
+        // Nothing started from the client's folder (a client in the Hangul
+        // folder writes no log: it has no A path).
+        if (c.atThePath != AtThePath::HangulFolder) EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
     }
 }
 
@@ -113,8 +118,9 @@ TEST(RestartOutcome, PathThatFillsTheBufferIsNeverStarted) {
     StartedSet started;
     const Started client = started.Add(StartTarget(PlaceTarget(folder.dir)));
     ASSERT_TRUE(client.pid);
-    const Outcome outcome = RunToTheBox({true, "path-fills-buffer"}, started);
+    const Outcome outcome = RunToTheBox({true, "path-fills-buffer", "", "", "", folder.dir + "\\hook.txt"}, started);
     EXPECT_EQ(outcome.boxText, kNotFound);
+    ExpectWarningBox(outcome);
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
     EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
@@ -123,14 +129,28 @@ TEST(RestartOutcome, PathThatFillsTheBufferIsNeverStarted) {
 // The bar can reach 100 while the sequence still waits for the restarted
 // client to be ready for input (a worker that does not pause, a client busy
 // for 1.5 s): the message waits until the outcome is recorded and the window
-// shown, and then tells the truth.
+// shown, and then tells the truth. The race is run for real: the bar is seen
+// full (by the message hook) before the outcome is recorded.
 TEST(RestartOutcome, CompletionWaitsForTheRecordedOutcome) {
     ScratchFolder folder("outcome wait");
     const std::string trace = folder.dir + "\\trace.txt";
+    const std::string hookLog = folder.dir + "\\hook.txt";
     StartedSet started;
     started.Add(StartTarget(PlaceTarget(folder.dir, "busy=1500")));
-    const Outcome outcome = RunToTheBox({true, "worker-no-pause", trace}, started);
+    const ProgramOptions options = {true, "worker-no-pause", trace, "", "", hookLog};
+    bool fullBeforeOutcome = false;
+    std::thread watcher([&] {
+        WaitUntil([&] {
+            const std::vector<int> positions = BarPositions(hookLog);  // read before the trace
+            if (positions.empty() || positions.back() != 100) return false;
+            fullBeforeOutcome = TraceLacks(trace, "outcome ");
+            return true;
+        }, 15000);
+    });
+    const Outcome outcome = RunToTheBox(options, started);
+    watcher.join();
     started.AdoptTargetsStartedIn(folder.dir);
+    EXPECT_TRUE(fullBeforeOutcome) << ReadFileText(trace);
     EXPECT_EQ(outcome.boxText, kDone);
     EXPECT_EQ(outcome.exitCode, 0u);
 

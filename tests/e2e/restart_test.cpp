@@ -11,25 +11,24 @@
 #include <cstdlib>
 #include <memory>
 
+#include "box_checks.h"
+#include "hook_log.h"
 #include "program_run.h"
 
 namespace {
 
 constexpr char kTitle[] = "提示";
 
-std::vector<int> BarSteps(const std::string& trace) {
-    std::vector<int> steps;
+// The tick of the first trace line starting with `prefix` ("<what> tick=");
+// false when there is none.
+bool TraceTick(const std::string& trace, const std::string& prefix, unsigned long* tick) {
     for (const std::string& line : ReadFileLines(trace)) {
-        if (line.rfind("bar ", 0) == 0) steps.push_back(std::atoi(line.c_str() + 4));
+        if (line.rfind(prefix, 0) == 0) {
+            *tick = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
+            return true;
+        }
     }
-    return steps;
-}
-
-unsigned long TraceTick(const std::string& trace, const std::string& prefix) {
-    for (const std::string& line : ReadFileLines(trace)) {
-        if (line.rfind(prefix, 0) == 0) return std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
-    }
-    return 0;
+    return false;
 }
 
 }  // namespace
@@ -37,20 +36,22 @@ unsigned long TraceTick(const std::string& trace, const std::string& prefix) {
 // The whole run: the old instance is gone (ended with exit code 0), one new
 // instance runs from the same file, started quoted, in the program's folder
 // although the program was started from another current directory, while the
-// main window was still hidden; the bar ran 1..100; the box says so; every
-// way of confirming it ends the program with 0.
+// main window was still hidden; the bar was sent 1..100 and shows 100; the
+// box says so, without an icon, owned by the main window, which it disables;
+// every way of confirming it ends the program with 0.
 TEST(Restart, HappyPath) {
     const Dismiss ways[] = {Dismiss::OkButton, Dismiss::Enter, Dismiss::Escape, Dismiss::CloseButton};
     for (Dismiss way : ways) {
         SCOPED_TRACE(static_cast<int>(way));
         ScratchFolder folder("restart happy"), elsewhere("restart cwd");
         const std::string trace = folder.dir + "\\trace.txt";
+        const std::string hookLog = folder.dir + "\\hook.txt";
         StartedSet started;
         const std::string exe = PlaceTarget(folder.dir);
         const Started old = started.Add(StartTarget(exe));
         ASSERT_TRUE(old.pid);
 
-        const Started program = started.Add(StartRestartProgram({true, "", trace, "", elsewhere.dir}));
+        const Started program = started.Add(StartRestartProgram({true, "", trace, "", elsewhere.dir, hookLog}));
         HWND box = WaitBox(program.pid, 15000);
         started.AdoptTargetsStartedIn(folder.dir);
         ASSERT_TRUE(box);
@@ -62,7 +63,16 @@ TEST(Restart, HappyPath) {
         EXPECT_EQ(BoxButtons(box).size(), 1u);
         EXPECT_FALSE(BoxHasIcon(box));
         EXPECT_EQ(boxInfo.owner, window);
-        EXPECT_FALSE(IsWindowEnabled(window));
+        EXPECT_EQ(DisabledWindowsBehind(box), std::vector<std::string>{kMainWindowClass});
+        unsigned long style = 0;
+        HWND owner = nullptr;
+        ASSERT_TRUE(BoxOpened(hookLog, box, &style, &owner)) << ReadFileText(hookLog);
+        EXPECT_EQ(style, static_cast<unsigned long>(MB_OK | MB_TASKMODAL));
+        EXPECT_EQ(owner, window);
+        DWORD_PTR position = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(GetDlgItem(window, kProgressBarId), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 3000,
+                                        &position));
+        EXPECT_EQ(position, 100u);
 
         DWORD oldExitCode = 0xDEAD;
         EXPECT_TRUE(WaitExit(old.process, 0, &oldExitCode));
@@ -79,12 +89,14 @@ TEST(Restart, HappyPath) {
         EXPECT_EQ(relaunched.show, SW_SHOWNORMAL);
         EXPECT_NE(relaunched.mainVisible, 1);
 
-        std::vector<int> expected(100);
-        for (int i = 0; i < 100; ++i) expected[i] = i + 1;
-        EXPECT_EQ(BarSteps(trace), expected);
-        ASSERT_TRUE(TraceHasLineStarting(trace, "worker box")) << ReadFileText(trace);
-        EXPECT_GT(TraceIndex(trace, "worker box"), TraceIndex(trace, "bar 100"));
-        EXPECT_GE(TraceTick(trace, "worker box tick=") - TraceTick(trace, "worker start tick="), 1000u);
+        // Set to 0 as it is made, then stepped by the worker.
+        std::vector<int> expected(101);
+        for (int i = 0; i <= 100; ++i) expected[i] = i;
+        EXPECT_EQ(BarPositions(hookLog), expected);
+        unsigned long start = 0, shown = 0;
+        ASSERT_TRUE(TraceTick(trace, "worker start tick=", &start)) << ReadFileText(trace);
+        ASSERT_TRUE(TraceTick(trace, "worker box tick=", &shown)) << ReadFileText(trace);
+        EXPECT_GE(shown - start, 1000u);
 
         DismissBox(box, way);
         EXPECT_EQ(ExitCodeOf(program, 10000), 0u);
@@ -115,22 +127,30 @@ TEST(Restart, ShippedProgramRestartsTheTarget) {
     }
 }
 
-// What the operator is told, and what is left running, when the restart
-// cannot be done.
+
+// What the operator is told when the target is not running, and that a
+// process of the name in another case is left alone (it could not be started
+// again from its name).
 TEST(Restart, TargetNotRunningOrOnlyUnderAnotherCase) {
-    for (const char* name : {"", "auditrealnamemain.exe"}) {
-        SCOPED_TRACE(name);
+    for (bool otherCase : {false, true}) {
+        SCOPED_TRACE(otherCase ? "running as auditrealnamemain.exe" : "not running");
         ScratchFolder folder("restart missing");
+        const std::string hookLog = folder.dir + "\\hook.txt";
         StartedSet started;
         DWORD other = 0;
-        if (*name) other = started.Add(StartTarget(PlaceTarget(folder.dir, "", name))).pid;
-        const Outcome outcome = RunToTheBox({}, started);
+        if (otherCase) {
+            other = started.Add(StartTarget(PlaceTarget(folder.dir, "", "auditrealnamemain.exe"))).pid;
+            ASSERT_TRUE(other);
+        }
+        const Outcome outcome = RunToTheBox({true, "", "", "", "", hookLog}, started);
         EXPECT_EQ(outcome.boxText, kNotFound);
-        EXPECT_TRUE(outcome.boxHasIcon);
+        ExpectWarningBox(outcome);
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_TRUE(PidsNamed(kTargetName).empty());
-        if (other) EXPECT_TRUE(IsRunning(other));  // left alone: it could not be started again
-        EXPECT_EQ(ReadTargetLog(folder.dir).size(), *name ? 1u : 0u);
+        if (otherCase) {
+            EXPECT_TRUE(IsRunning(other));
+            EXPECT_EQ(ReadTargetLog(folder.dir).size(), 1u);
+        }
     }
 }
 
@@ -258,10 +278,10 @@ TEST(Restart, LaunchFailsOrNothingEnded) {
             ASSERT_TRUE(twin.pid);
             ASSERT_FALSE(OpenProcess(PROCESS_TERMINATE, FALSE, twin.pid)) << "the twin is not guarded";
         }
-        const Outcome outcome = RunToTheBox({true, c.inject, trace}, started);
+        const Outcome outcome = RunToTheBox({true, c.inject, trace, "", "", folder.dir + "\\hook.txt"}, started);
         started.AdoptTargetsStartedIn(folder.dir);
         EXPECT_EQ(outcome.boxText, c.text);
-        EXPECT_TRUE(outcome.boxHasIcon);
+        ExpectWarningBox(outcome);
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_EQ(PidsNamed(kTargetName).size(), c.runningAfter);
         EXPECT_EQ(IsRunning(client.pid), c.runningAfter == 1);
@@ -283,10 +303,10 @@ TEST(Restart, InstanceThatOutlivesTheWaitsIsNotStartedNextTo) {
     const Started client = started.Add(StartTarget(PlaceTarget(folder.dir, "single")));
     ASSERT_TRUE(client.pid);
     // Ended 30 s after the first request: long after the three waits of 3 s.
-    const Outcome outcome = RunToTheBox({true, "slow-end=30000"}, started);
+    const Outcome outcome = RunToTheBox({true, "slow-end=30000", "", "", "", folder.dir + "\\hook.txt"}, started);
     started.AdoptTargetsStartedIn(folder.dir);
     EXPECT_EQ(outcome.boxText, kNotEnded);
-    EXPECT_TRUE(outcome.boxHasIcon);
+    ExpectWarningBox(outcome);
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(PidsNamed(kTargetName), std::vector<DWORD>{client.pid});
     EXPECT_EQ(ReadFileText(folder.dir + "\\fake_target.log").find("refused"), std::string::npos)
@@ -313,20 +333,27 @@ TEST(Restart, WorkerThreadCannotBeCreated) {
 }
 
 // Closing the window while the bar moves always ends with 0: no box, no
-// fault report, no hang. The window is closed at fixed times after it is
-// shown, spread over the second the bar takes.
+// fault report, no hang. The window is closed as soon as it is shown, and
+// as soon as the bar (read from outside) shows each position of a fixed
+// table. The last is 75: the worker still has 25 steps, each with a pause
+// of 10 ms, before its box, so a slow machine makes the close come no later
+// in the bar's run.
 TEST(Restart, ClosingWhileSteppingEndsWithZero) {
-    const DWORD delaysMs[] = {0, 10, 20, 40, 60, 80, 100, 150, 200, 250, 300, 350,
-                              400, 450, 500, 550, 600, 650, 700, 750};
-    for (DWORD delayMs : delaysMs) {
-        const std::string run = "closed " + std::to_string(delayMs) + " ms after the window was shown";
+    const int positions[] = {0, 1, 5, 10, 20, 30, 40, 50, 60, 70, 75};
+    for (int position : positions) {
+        const std::string run = "closed once the bar showed " + std::to_string(position);
         std::printf("%s\n", run.c_str());
         std::fflush(stdout);
         StartedSet started;
         const Started program = started.Add(StartRestartProgram({}));
         HWND window = WaitForWindow(program.pid, kMainWindowClass, 10000);
         ASSERT_TRUE(window) << run;
-        Sleep(delayMs);
+        HWND bar = GetDlgItem(window, kProgressBarId);
+        ASSERT_TRUE(WaitUntil([&] {
+            DWORD_PTR shown = 0;
+            return SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &shown) &&
+                   static_cast<int>(shown) >= position;
+        }, 10000)) << run;
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         bool boxSeen = false;
         WaitUntil([&] {

@@ -68,15 +68,15 @@ TEST(FaultPath, DefaultBoxText) {
 TEST(FaultPath, EmptySlotShowsDefaultBoxAndEndsWithMinusOne) {
     SetFaultHandler(nullptr);
     EXPECT_EXIT(RaiseFault(4, kFindProcessPathLocation, 162), testing::ExitedWithCode(-1),
-                BoxLine(MB_ICONERROR, kError,
-                        "运行时出错!\r\n\r\n错误代码：4\r\n\r\n错误信息：数组成员引用下标必须大于等于1\r\n"
-                        "\r\n67174795, 162\r\n"));
+                OnlyLines(BoxLine(MB_ICONERROR, kError,
+                                  "运行时出错!\r\n\r\n错误代码：4\r\n\r\n错误信息：数组成员引用下标必须大于等于1\r\n"
+                                  "\r\n67174795, 162\r\n")));
 }
 
 TEST(FaultPath, MemoryFaultNote) {
     SetFaultHandler(ReportHandler);
     EXPECT_EXIT(RaiseMemoryFault(64), testing::ExitedWithCode(-1),
-                HandlerLine(0, "分配 64 字节内存失败!\r\n0, 0\r\n"));
+                OnlyLines(HandlerLine(0, "分配 64 字节内存失败!\r\n0, 0\r\n")));
     SetFaultHandler(nullptr);
 }
 
@@ -87,10 +87,10 @@ TEST(FaultPath, HandlerAnswerDecidesWhetherTheDefaultBoxFollows) {
                                     "\r\n67174795, 162\r\n");
     SetFaultHandler(DeclineHandler);
     EXPECT_EXIT(RaiseFault(4, kFindProcessPathLocation, 162), testing::ExitedWithCode(-1),
-                HandlerLine(4, note) + "\n" + box);
+                OnlyLines(HandlerLine(4, note), box));
     SetFaultHandler(ReportHandler);
     EXPECT_EXIT(RaiseFault(4, kFindProcessPathLocation, 162), testing::ExitedWithCode(-1),
-                HandlerLine(4, note) + "\n$");
+                OnlyLines(HandlerLine(4, note)));
     SetFaultHandler(nullptr);
 }
 

@@ -5,18 +5,13 @@
 #include "app/program_start.h"
 #include "fault/fault_path.h"
 #include "fault/fault_report.h"
-#include "fault/system_identification.h"
 #include "support/hex.h"
 
 namespace {
 
-// The OS line as the live routines give it; their values per Windows version
-// are checked end to end under differently configured prefixes.
-std::string LiveOsLine() {
-    const std::string architecture = IsWow64() ? "X64" : "X86";
-    return "OS: " + std::string(GetOsName().c_str()) + " , " + std::to_string(GetOsKind()) + " , " +
-           architecture + "\r\n";
-}
+// The OS line of the unit tests' prefix: a 32-bit Windows 7 (the other
+// versions are checked end to end under differently configured prefixes).
+const char kOsLine[] = "OS: Win7 , 9 , X86\r\n";
 
 const char kSupport[] = "\r\n技术支持:   support.restart-realname.example";
 
@@ -40,7 +35,7 @@ TEST(FaultReport, ComposesTheLinesInOrder) {
         RunDirectory = CopyText(c.directory);
         const ShownText report = ComposeFaultReport(c.code, c.note);
         ASSERT_TRUE(report.ansi);
-        EXPECT_EQ(std::string(report.ansi), c.expectedHead + LiveOsLine() + kSupport) << c.code;
+        EXPECT_EQ(std::string(report.ansi), std::string(c.expectedHead) + kOsLine + kSupport) << c.code;
     }
 }
 
@@ -49,7 +44,7 @@ TEST(FaultReport, HandlerShowsTheReportAloneAndEndsWithMinusOne) {
     ExecutableName = CopyText("tool.exe");
     InstallFaultHandler();
     const std::string report = std::string("ErrorCode:  4\r\nErrorNote:  数组成员引用下标必须大于等于1\r\n") +
-                               "67174795, 162\r\n\r\nPath:  C:\\tool.exe\r\n" + LiveOsLine() + kSupport;
+                               "67174795, 162\r\n\r\nPath:  C:\\tool.exe\r\n" + kOsLine + kSupport;
     EXPECT_EXIT(RaiseFault(4, kFindProcessPathLocation, 162), testing::ExitedWithCode(-1),
                 "^" + BoxLine(0x2010, "程序出现了故障，请联系技术支持", report) + "\n$");
     SetFaultHandler(nullptr);

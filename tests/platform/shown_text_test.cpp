@@ -8,7 +8,6 @@
 #include "app/program_start.h"
 #include "fault/fault_path.h"
 #include "fault/fault_report.h"
-#include "fault/system_identification.h"
 #include "platform/shown_text.h"
 #include "support/hex.h"
 
@@ -87,11 +86,8 @@ TEST_F(ShownTextWide, IntoFixedRoom) {
 TEST_F(ShownTextWide, FaultReportGoesWide) {
     RunDirectory = CopyText("C:\\Caf\xE9");
     ExecutableName = CopyText("tool.exe");
-    const ShownText osName = ShowText({OwnText(GetOsName().c_str())});
     const std::wstring report = L"ErrorCode:  4\r\nErrorNote:  数组成员引用下标必须大于等于1\r\n67174795, 162\r\n\r\n"
-                                L"Path:  C:\\Caf\u00E9\\tool.exe\r\nOS: " +
-                                Wide(osName) + L" , " + std::to_wstring(GetOsKind()) + L" , " +
-                                (IsWow64() ? L"X64" : L"X86") +
+                                L"Path:  C:\\Caf\u00E9\\tool.exe\r\nOS: Win7 , 9 , X86"
                                 L"\r\n\r\n技术支持:   support.restart-realname.example";
     InstallFaultHandler();
     EXPECT_EXIT(RaiseFault(4, kFindProcessPathLocation, 162), testing::ExitedWithCode(-1),

@@ -44,7 +44,7 @@ TEST(StackCheck, WrongDeclarationRaisesCode6AtItsPosition) {
                                     "运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"
                                     "\r\n67174816, 682\r\n");
     EXPECT_EXIT(CallSystemFunction(kGetCurrentProcess, {}, {67174816, 682}),
-                testing::ExitedWithCode(-1), box);
+                testing::ExitedWithCode(-1), OnlyLines(box));
     SetEnvironmentVariableA("RR_INJECT", nullptr);
 }
 

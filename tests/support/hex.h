@@ -28,3 +28,9 @@ inline std::string WideBoxLine(unsigned style, const std::wstring& caption, cons
     return "WBOX style=" + std::to_string(style) + " caption=" + Hex(WideBytes(caption)) +
            " text=" + Hex(WideBytes(text)) + " END";
 }
+
+// A death test's pattern for output that is exactly these lines, each
+// ending in "\n": a second box (or anything else) after them fails it.
+inline std::string OnlyLines(const std::string& first, const std::string& second = "") {
+    return "^" + first + "\n" + (second.empty() ? "" : second + "\n") + "$";
+}

@@ -25,7 +25,7 @@ HANDLE TestJob() {
 }  // namespace
 
 Started StartProgram(const std::string& exe, const std::string& args,
-                     const std::string& cwd) {
+                     const std::string& cwd, const std::function<bool(DWORD threadId)>& beforeResume) {
     std::string cmd = "\"" + exe + "\"";
     if (!args.empty()) cmd += " " + args;
     std::vector<char> buf(cmd.begin(), cmd.end());
@@ -37,6 +37,12 @@ Started StartProgram(const std::string& exe, const std::string& args,
                         cwd.empty() ? NULL : cwd.c_str(), &si, &pi))
         return Started{0, NULL};
     if (HANDLE job = TestJob()) AssignProcessToJobObject(job, pi.hProcess);
+    if (beforeResume && !beforeResume(pi.dwThreadId)) {
+        TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return Started{0, NULL};
+    }
     ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     return Started{pi.dwProcessId, pi.hProcess};

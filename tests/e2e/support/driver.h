@@ -17,9 +17,12 @@ struct Started {
     HANDLE process;  // NULL when the start failed
 };
 
-// CreateProcessA of "\"exe\" args"; cwd empty = inherit ours.
+// CreateProcessA of "\"exe\" args"; cwd empty = inherit ours. The process
+// starts suspended; `beforeResume`, when given, gets its first thread's id
+// before that thread runs (a false answer ends the process: start failed).
 Started StartProgram(const std::string& exe, const std::string& args = "",
-                     const std::string& cwd = "");
+                     const std::string& cwd = "",
+                     const std::function<bool(DWORD threadId)>& beforeResume = nullptr);
 // True when the process ended within timeoutMs; *exitCode then holds its code.
 bool WaitExit(HANDLE process, DWORD timeoutMs, DWORD* exitCode);
 // Terminates the process if still running, waits up to 3 s, closes the handle.

@@ -1,6 +1,10 @@
 #include "program_run.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "hook_log.h"
+#include "screen.h"
 
 ScratchFolder::ScratchFolder(const std::string& name) : dir(MakeTempDir(name)) {}
 
@@ -68,9 +72,12 @@ Started StartRestartProgram(const ProgramOptions& options) {
     if (exe.empty()) exe = ExeDir() + (options.testBuild ? "\\RestartRealname-test.exe" : "\\RestartRealname.exe");
     SetEnvironmentVariableA("RR_INJECT", options.inject.empty() ? nullptr : options.inject.c_str());
     SetEnvironmentVariableA("RR_TRACE", options.trace.empty() ? nullptr : options.trace.c_str());
-    Started started = StartProgram(exe, "", options.cwd);
+    SetEnvironmentVariableA("RR_HOOK_LOG", options.hookLog.empty() ? nullptr : options.hookLog.c_str());
+    Started started = StartProgram(exe, "", options.cwd,
+                                   options.hookLog.empty() ? std::function<bool(DWORD)>() : HookThread);
     SetEnvironmentVariableA("RR_INJECT", nullptr);
     SetEnvironmentVariableA("RR_TRACE", nullptr);
+    SetEnvironmentVariableA("RR_HOOK_LOG", nullptr);
     return started;
 }
 
@@ -116,6 +123,18 @@ bool ShutdownRanOnUiThread(const std::string& trace) {
     return false;
 }
 
+std::vector<std::string> DisabledWindowsBehind(HWND box) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);
+    std::vector<std::string> disabled;
+    for (const WindowInfo& w : TopWindowsOf(pid)) {
+        // Wine gives each thread with windows a hidden "IME" window, made disabled.
+        if (w.hwnd != box && !w.enabled && w.className != "IME") disabled.push_back(w.className);
+    }
+    std::sort(disabled.begin(), disabled.end());
+    return disabled;
+}
+
 HWND WaitBox(DWORD pid, DWORD timeoutMs) { return WaitForWindow(pid, "#32770", timeoutMs); }
 
 DWORD ExitCodeOf(const Started& started, DWORD timeoutMs) {
@@ -131,6 +150,13 @@ Outcome RunToTheBox(const ProgramOptions& options, StartedSet& started) {
     outcome.boxTitle = DescribeWindow(box).title;
     outcome.boxText = BoxText(box);
     outcome.boxHasIcon = BoxHasIcon(box);
+    // A box without an icon keeps an empty icon control: only an icon is read.
+    outcome.boxIcon = BoxIconName(outcome.boxHasIcon ? ShownBoxIcon(box) : BoxIcon::None);
+    if (HWND owner = GetWindow(box, GW_OWNER)) outcome.boxOwnerClass = DescribeWindow(owner).className;
+    outcome.disabledWindows = DisabledWindowsBehind(box);
+    HWND openedOwner = nullptr;
+    if (!options.hookLog.empty())
+        outcome.boxOpened = BoxOpened(options.hookLog, box, &outcome.boxStyle, &openedOwner);
     DismissBox(box, Dismiss::OkButton);
     outcome.exitCode = ExitCodeOf(program, 10000);
     return outcome;

@@ -54,6 +54,7 @@ struct ProgramOptions {
     std::string trace;        // RR_TRACE file
     std::string exe;          // another copy of the program to start
     std::string cwd;
+    std::string hookLog;      // the message hook's file (hook_log.h); empty: no hook
 };
 Started StartRestartProgram(const ProgramOptions& options);
 
@@ -73,11 +74,23 @@ bool ShutdownRanOnUiThread(const std::string& trace);
 struct Outcome {
     std::string boxTitle, boxText;
     bool boxHasIcon = false;
+    std::string boxIcon;        // BoxIconName of the icon as the screen shows it
+    std::string boxOwnerClass;  // class of the box's owner window, "" when unowned
+    // DisabledWindowsBehind the box while it showed.
+    std::vector<std::string> disabledWindows;
+    // The style the box was opened with, as the message hook saw it (with
+    // ProgramOptions::hookLog only); boxOpened false when it was not seen.
+    bool boxOpened = false;
+    unsigned long boxStyle = 0;
     DWORD exitCode = 0xDEAD;  // 0xDEAD: no box came, or the program did not end
 };
 
 // Runs the program to its box, reads the box, confirms it and waits for the end.
 Outcome RunToTheBox(const ProgramOptions& options, StartedSet& started);
+
+// Classes of the top-level windows of the box's process, other than the box
+// and the system's "IME" windows, that are disabled, sorted.
+std::vector<std::string> DisabledWindowsBehind(HWND box);
 
 // The program's message box (class #32770), visible, or null after the timeout.
 HWND WaitBox(DWORD pid, DWORD timeoutMs);
