@@ -155,8 +155,11 @@ bool BoxHasIcon(HWND box) {
     for (const WindowInfo& w : ChildWindowsOf(box)) {
         if (w.className != "Static" || (w.style & SS_TYPEMASK) != SS_ICON || !w.visible)
             continue;
+        // Not SMTO_ABORTIFHUNG: a thread that waited long before its box
+        // (the worker after slow ends) counts as hung until the box's loop
+        // first asks for a message, and the answer would be refused.
         DWORD_PTR icon = 0;
-        if (SendMessageTimeoutA(w.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon) &&
+        if (SendMessageTimeoutA(w.hwnd, STM_GETICON, 0, 0, SMTO_NORMAL, 2000, &icon) &&
             icon)
             return true;
     }
