@@ -47,9 +47,10 @@ struct ShownText {
 
 // The one place that decides which way a text goes. Where the ANSI code page
 // (GetACP) is 936, or a piece's code page is not installed: the pieces'
-// bytes (a single piece as it is, several joined). Elsewhere: the pieces converted to UTF-16, each from its own code
-// page, into `room` when given (`roomSize` characters, the closing zero
-// included; a piece that does not fit is left out), else into memory from
-// AllocateBytes, so that a request that cannot be met is a fault.
+// bytes (a single piece as it is, several joined). Elsewhere: the pieces
+// converted to UTF-16, each from its own code page, into `room` when given
+// (`roomSize` characters, the closing zero included; a piece that does not
+// fit is left out), else into memory from AllocateBytes, so that a request
+// that cannot be met is a fault.
 ShownText ShowText(std::initializer_list<TextPiece> pieces, wchar_t* room = nullptr,
                    std::size_t roomSize = 0);
