@@ -13,6 +13,14 @@ namespace {
 
 CallSite At(std::uint32_t position) { return {kFindProcessPathLocation, position}; }
 
+// The path a system function wrote into `buffer` with answer `count`, or
+// empty when it is not surely whole.
+Text WholePath(char* buffer, DWORD count) {
+    TestOverlongPath(buffer, kPathBufferSize, &count);
+    const DWORD length = WholePathLength(buffer, count);
+    return length ? CopyText(buffer, length) : Text();
+}
+
 // A 64-bit process's modules cannot be listed from a 32-bit one; where the
 // system has QueryFullProcessImageNameA, it names the image anyway.
 Text QueryImagePath(HANDLE process) {
@@ -24,23 +32,18 @@ Text QueryImagePath(HANDLE process) {
     std::memset(buffer, ' ', sizeof buffer);
     DWORD count = kPathBufferSize;
     if (!query(process, 0, buffer, &count)) count = 0;
-    TestOverlongPath(buffer, kPathBufferSize, &count);
-    const DWORD length = WholePathLength(buffer, count);
-    return length ? CopyText(buffer, length) : Text();
+    return WholePath(buffer, count);
 }
 
 Text ReadModulePath(HANDLE process) {
     char buffer[kPathBufferSize];
     std::memset(buffer, ' ', sizeof buffer);
-    auto count = static_cast<DWORD>(CallSystemFunction(
+    const auto count = static_cast<DWORD>(CallSystemFunction(
         kGetModuleFileNameExA,
         {reinterpret_cast<std::uint32_t>(process), 0, reinterpret_cast<std::uint32_t>(buffer),
          kPathBufferSize},
         At(560)));
-    if (count == 0) return QueryImagePath(process);
-    TestOverlongPath(buffer, kPathBufferSize, &count);
-    const DWORD length = WholePathLength(buffer, count);
-    return length ? CopyText(buffer, length) : Text();
+    return count ? WholePath(buffer, count) : QueryImagePath(process);
 }
 
 }  // namespace

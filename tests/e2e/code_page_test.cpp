@@ -32,15 +32,6 @@ protected:
 class CodePage1252NoPsapi : public CodePage1252 {};
 class CodePage65001NoPsapi : public CodePage65001 {};
 
-// A path as the system's A functions give it, in UTF-16.
-std::wstring FromAnsi(const std::string& bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
-                                           static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? length : 0);
-    return wide;
-}
-
 std::vector<std::wstring> Lines(const std::wstring& text) {
     std::vector<std::wstring> lines;
     std::size_t start = 0;

@@ -134,6 +134,14 @@ std::string BoxText(HWND box) {
     return std::string(buf, n > 0 ? n : 0);
 }
 
+std::wstring FromAnsi(const std::string& bytes) {
+    std::wstring wide(bytes.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length : 0);
+    return wide;
+}
+
 std::wstring WindowTextW(HWND window) {
     wchar_t text[4096] = L"";
     const int length = GetWindowTextW(window, text, 4096);

@@ -57,6 +57,8 @@ std::string BoxText(HWND box);                 // text of control 0xFFFF
 // Another process's stored window text as UTF-16, read without a message,
 // and the box text the same way.
 std::wstring WindowTextW(HWND window);
+// Text in the ANSI code page (a path as the A functions give it), in UTF-16.
+std::wstring FromAnsi(const std::string& bytes);
 std::wstring BoxTextW(HWND box);
 std::vector<std::string> BoxButtons(HWND box);  // texts of its "Button" children
 bool BoxHasIcon(HWND box);  // a visible SS_ICON "Static" child holding an icon

@@ -16,14 +16,6 @@ bool Painted(const std::vector<HWND>& windows) {
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-    std::wstring wide(text.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
-                                           static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? length : 0);
-    return wide;
-}
-
 // Runs the reader with `job` and the picture file's name after it (and
 // `text`, quoted, last); reads the picture it wrote.
 Pixels RunReader(const std::wstring& job, int width, int height, const std::wstring& text = L"") {
@@ -32,7 +24,7 @@ Pixels RunReader(const std::wstring& job, int width, int height, const std::wstr
     static unsigned counter = 0;
     const std::string file = ExeDir() + "\\screen-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(++counter) + ".bin";
-    std::wstring line = L"\"" + Widen(ExeDir()) + L"\\screen_reader.exe\" " + job + L" \"" + Widen(file) + L"\"";
+    std::wstring line = L"\"" + FromAnsi(ExeDir()) + L"\\screen_reader.exe\" " + job + L" \"" + FromAnsi(file) + L"\"";
     if (!text.empty()) line += L" \"" + text + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
